@@ -1,0 +1,2 @@
+// antscene.cpp
+#include "antscene.h"

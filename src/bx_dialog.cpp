@@ -1,0 +1,2 @@
+// bx_dialog.cpp
+#include "bx_dialog.h"

@@ -1,0 +1,2 @@
+// bx_music.cpp
+#include "bx_music.h"

@@ -1,0 +1,2 @@
+// bx_time.cpp
+#include "bx_time.h"

@@ -1,0 +1,2 @@
+// bx_x11.cpp
+#include "bx_x11.h"

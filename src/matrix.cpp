@@ -1,0 +1,2 @@
+// matrix.cpp
+#include "matrix.h"

@@ -1,0 +1,2 @@
+// mesh3d.cpp
+#include "mesh3d.h"

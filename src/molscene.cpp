@@ -1,0 +1,2 @@
+// molscene.cpp
+#include "molscene.h"

@@ -1,0 +1,2 @@
+// pdb.cpp
+#include "pdb.h"

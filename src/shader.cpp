@@ -1,0 +1,2 @@
+// shader.cpp
+#include "shader.h"

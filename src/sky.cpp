@@ -1,0 +1,2 @@
+// sky.cpp
+#include "sky.h"

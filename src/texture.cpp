@@ -1,0 +1,2 @@
+// texture.cpp
+#include "texture.h"

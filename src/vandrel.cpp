@@ -1,0 +1,2 @@
+// vandrel.cpp
+#include "vandrel.h"

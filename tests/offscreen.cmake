@@ -1,0 +1,1 @@
+vandrel_test(test_offscreen SOURCES tests/test_offscreen.cpp LIBS offscreen GL)
