@@ -1,2 +1,175 @@
-// texture.cpp
+// texture.cpp - PNG images as 2D GL textures (linear filtering, repeat wrapping).
+//
+// libpng decodes straight into one block, bottom row first: the row table hands libpng the
+// rows in reverse, so no flip pass is needed. Every PNG kind is brought to 8-bit samples
+// (palettes and 1/2/4-bit grey expanded, 16-bit scaled down, tRNS turned into alpha) and
+// uploaded by channel count: 4 RGBA, 3 RGB, 2 RG (grey, alpha), 1 RED (grey). A file that
+// cannot be used prints one line naming it and gives the name 0; libpng's errors are caught
+// with setjmp and nothing half-built is left behind.
 #include "texture.h"
+#include <png.h>      // libpng read structures, transformations, png_jmpbuf
+#include <csetjmp>    // setjmp for libpng's error exits
+#include <cstdio>     // fopen, fread, printf, snprintf
+#include <cstdlib>    // malloc, free
+
+// Largest side accepted whatever GL allows, and the largest decoded image in bytes.
+static const int kMaxSide = 16384;
+static const size_t kMaxImageBytes = (size_t)256 << 20;
+
+// What libpng reported when it gave up, for the one-line message.
+struct PngFailure {
+    char message[160];
+};
+
+// libpng error callback: keeps the message and leaves through the setjmp point.
+static void pngError(png_structp png, png_const_charp message)
+{
+    PngFailure *failure = (PngFailure *)png_get_error_ptr(png);
+    snprintf(failure->message, sizeof failure->message, "%s", message ? message : "libpng error");
+    png_longjmp(png, 1);
+}
+
+// libpng warning callback: warnings (bad ancillary chunks, odd profiles) do not stop a load.
+static void pngWarning(png_structp, png_const_charp)
+{
+}
+
+// Decodes the PNG in fp into 8-bit samples, bottom row first; nullptr and a line on failure.
+unsigned char *decodePNG(FILE *fp, const char *name, int maxsize, int *width, int *height,
+                         int *channels)
+{
+    unsigned char signature[8];
+    if (fread(signature, 1, sizeof signature, fp) != sizeof signature ||
+        png_sig_cmp(signature, 0, sizeof signature) != 0) {
+        printf("Cannot load texture \"%s\": not a PNG file\n", name);
+        return nullptr;
+    }
+
+    PngFailure failure = {"libpng error"};
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &failure, pngError, pngWarning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    png_infop endinfo = png ? png_create_info_struct(png) : nullptr;
+    if (!png || !info || !endinfo) {
+        printf("Cannot load texture \"%s\": out of memory for the decoder\n", name);
+        png_destroy_read_struct(png ? &png : nullptr, info ? &info : nullptr, endinfo ? &endinfo : nullptr);
+        return nullptr;
+    }
+
+    // Changed after setjmp and read after a longjmp, hence volatile.
+    unsigned char *volatile image = nullptr;
+    png_bytep *volatile rows = nullptr;
+    if (setjmp(png_jmpbuf(png))) {
+        printf("Cannot load texture \"%s\": %s\n", name, failure.message);
+        png_destroy_read_struct(&png, &info, &endinfo);
+        free(image);
+        free(rows);
+        return nullptr;
+    }
+
+    png_init_io(png, fp);
+    png_set_sig_bytes(png, sizeof signature);
+    png_read_info(png, info);
+
+    png_uint_32 w = png_get_image_width(png, info);
+    png_uint_32 h = png_get_image_height(png, info);
+    if (w == 0 || h == 0 || w > (png_uint_32)maxsize || h > (png_uint_32)maxsize) {
+        printf("Cannot load texture \"%s\": %u x %u is larger than the %d texel limit\n",
+               name, (unsigned)w, (unsigned)h, maxsize);
+        png_destroy_read_struct(&png, &info, &endinfo);
+        return nullptr;
+    }
+
+    // Bring every kind to 8-bit samples before the sizes are taken.
+    int colortype = png_get_color_type(png, info);
+    int depth = png_get_bit_depth(png, info);
+    if (colortype == PNG_COLOR_TYPE_PALETTE)
+        png_set_palette_to_rgb(png);
+    if (colortype == PNG_COLOR_TYPE_GRAY && depth < 8)
+        png_set_expand_gray_1_2_4_to_8(png);
+    if (png_get_valid(png, info, PNG_INFO_tRNS))
+        png_set_tRNS_to_alpha(png);
+    if (depth == 16)
+        png_set_scale_16(png);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+
+    int c = png_get_channels(png, info);
+    size_t rowbytes = png_get_rowbytes(png, info);
+    if (c < 1 || c > 4 || png_get_bit_depth(png, info) != 8 || rowbytes != (size_t)w * c) {
+        printf("Cannot load texture \"%s\": unsupported pixel layout\n", name);
+        png_destroy_read_struct(&png, &info, &endinfo);
+        return nullptr;
+    }
+    if (rowbytes * h > kMaxImageBytes) {
+        printf("Cannot load texture \"%s\": %u x %u is larger than the %zu MB image limit\n",
+               name, (unsigned)w, (unsigned)h, kMaxImageBytes >> 20);
+        png_destroy_read_struct(&png, &info, &endinfo);
+        return nullptr;
+    }
+
+    image = (unsigned char *)malloc(rowbytes * h);
+    rows = (png_bytep *)malloc(sizeof(png_bytep) * h);
+    if (!image || !rows) {
+        printf("Cannot load texture \"%s\": out of memory for %u x %u\n", name, (unsigned)w, (unsigned)h);
+        png_destroy_read_struct(&png, &info, &endinfo);
+        free(image);
+        free(rows);
+        return nullptr;
+    }
+    // The file's top row lands last in the block, so GL's t = 0 is the picture's bottom.
+    for (png_uint_32 i = 0; i < h; i++)
+        rows[h - 1 - i] = image + rowbytes * i;
+    png_read_image(png, rows);
+    png_read_end(png, endinfo);    // reaches IEND: a file cut short after the pixels fails here
+
+    png_destroy_read_struct(&png, &info, &endinfo);
+    free(rows);
+    *width = (int)w;
+    *height = (int)h;
+    *channels = c;
+    return image;
+}
+
+// Loads a PNG file into a new bound texture; 0 and a line on standard output on failure.
+GLuint loadPNGTexture(const char *filename)
+{
+    FILE *fp = filename ? fopen(filename, "rb") : nullptr;
+    if (!fp) {
+        printf("Cannot load texture \"%s\": cannot open the file\n", filename ? filename : "(null)");
+        return 0;
+    }
+    GLint maxsize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxsize);
+    if (maxsize <= 0 || maxsize > kMaxSide)
+        maxsize = kMaxSide;
+
+    int width = 0, height = 0, channels = 0;
+    unsigned char *image = decodePNG(fp, filename, maxsize, &width, &height, &channels);
+    fclose(fp);
+    if (!image)
+        return 0;
+
+    GLenum format;
+    switch (channels) {
+    case 4: format = GL_RGBA; break;
+    case 3: format = GL_RGB; break;
+    case 2: format = GL_RG; break;
+    default: format = GL_RED; break;
+    }
+
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    // Rows are tightly packed; odd row lengths need byte alignment for the upload.
+    GLint alignment = 4;
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, format, GL_UNSIGNED_BYTE, image);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+    free(image);
+    return texture;
+}

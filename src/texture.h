@@ -5,3 +5,13 @@
 // Loads a PNG file into a new RGBA texture (bottom row first, linear filter, repeat wrap)
 // and leaves it bound; 0 and a line on standard output when the file cannot be used.
 GLuint loadPNGTexture(const char *filename);
+
+#include <cstdio>         // FILE for the decoding step
+
+// The loader's decoding step: reads a PNG from fp (name only labels the messages) into
+// 8-bit samples, bottom row first, rows tightly packed. Palettes and 1/2/4-bit samples are
+// expanded, 16-bit samples reduced, transparency chunks become an alpha channel. Images
+// wider or taller than maxsize, or above the loader's byte cap, are refused before any
+// pixel memory is taken. nullptr and one line on standard output on failure; free() the result.
+unsigned char *decodePNG(FILE *fp, const char *name, int maxsize, int *width, int *height,
+                         int *channels);
