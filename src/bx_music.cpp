@@ -1,2 +1,217 @@
-// bx_music.cpp
+// bx_music.cpp - the soundtrack: "data/mantra.ogg" decoded chunk by chunk with libvorbisfile
+// and written to the ALSA playback device "default". There is no audio thread: the frame loop
+// calls SyncPlay once per frame, and SyncPlay tops the device's buffer up.
+//
+// Safe forms kept here: without a device, without a readable Ogg Vorbis file, or with a
+// device that refuses the stream's layout, the demo runs silently and no later call touches
+// the decoder or the device. After the end of the stream (or a fatal decoding error) the
+// device gets silence, never the last chunk again.
 #include "bx_music.h"
+
+#include <cerrno>     // errno of a failed fopen
+#include <cstdlib>    // malloc, free
+#include <cstring>    // memset, strerror
+
+snd_pcm_t *bx_audio = nullptr;
+snd_pcm_uframes_t bx_frames = 256;
+OggVorbis_File bx_music;
+FILE *bx_music_file = nullptr;
+char *bx_audio_buffer = nullptr;
+int bx_audio_buffer_size = 0;
+
+static bool music_open = false;            // bx_music holds a stream that ov_clear must release
+static bool music_ended = false;           // stream over: every chunk from here on is silence
+static snd_pcm_uframes_t device_buffer;    // frames the device's buffer holds: one top-up at most
+static int music_channels = 0;             // channels of the stream, and of every device frame
+
+// Holes in a row that one chunk tolerates before the stream counts as broken: a hole is
+// skipped, but a decoder that reports nothing else must not keep the frame loop spinning.
+static const int MAX_HOLES = 64;
+
+// A readable name for libvorbisfile's error codes.
+static const char *vorbisError(int code)
+{
+    switch (code) {
+    case OV_EREAD: return "read error";
+    case OV_ENOTVORBIS: return "not Vorbis data";
+    case OV_EVERSION: return "unsupported Vorbis version";
+    case OV_EBADHEADER: return "invalid Vorbis header";
+    case OV_EFAULT: return "decoder fault";
+    case OV_HOLE: return "hole in the data";
+    case OV_EBADLINK: return "invalid stream section";
+    case OV_EINVAL: return "invalid stream";
+    default: return "decoding error";
+    }
+}
+
+// Releases whatever InitMusic got so far; afterwards nothing touches the device or decoder.
+static void releaseMusic()
+{
+    free(bx_audio_buffer);
+    bx_audio_buffer = nullptr;
+    bx_audio_buffer_size = 0;
+    if (bx_audio) {
+        snd_pcm_close(bx_audio);    // drops what is queued: the sound stops at once
+        bx_audio = nullptr;
+    }
+    if (music_open) {
+        ov_clear(&bx_music);        // also closes bx_music_file
+        music_open = false;
+    } else if (bx_music_file) {
+        fclose(bx_music_file);      // opened, but the decoder never took it
+    }
+    bx_music_file = nullptr;
+    music_ended = false;
+}
+
+// Opens the device and the stream and configures the device; plays nothing yet.
+void InitMusic(const char *musicfilename)
+{
+    int err = snd_pcm_open(&bx_audio, "default", SND_PCM_STREAM_PLAYBACK, 0);
+    if (err < 0) {
+        printf("snd_pcm_open error %s\n", snd_strerror(err));
+        bx_audio = nullptr;
+        return;
+    }
+
+    snd_pcm_hw_params_t *hw = nullptr;
+    err = snd_pcm_hw_params_malloc(&hw);
+    if (err >= 0) err = snd_pcm_hw_params_any(bx_audio, hw);
+    if (err >= 0) err = snd_pcm_hw_params_set_access(bx_audio, hw, SND_PCM_ACCESS_RW_INTERLEAVED);
+    if (err >= 0) err = snd_pcm_hw_params_set_format(bx_audio, hw, SND_PCM_FORMAT_S16_LE);
+
+    // The stream decides rate and channels, so it is opened before the device is configured.
+    bx_music_file = fopen(musicfilename, "r");
+    if (!bx_music_file) {
+        printf("music: cannot open %s (%s); the demo runs without sound\n", musicfilename,
+               strerror(errno));
+        snd_pcm_hw_params_free(hw);
+        releaseMusic();
+        return;
+    }
+    int ov = ov_open(bx_music_file, &bx_music, nullptr, 0);
+    if (ov < 0) {
+        printf("music: %s is not an Ogg Vorbis stream (%s); the demo runs without sound\n",
+               musicfilename, vorbisError(ov));
+        snd_pcm_hw_params_free(hw);
+        releaseMusic();             // the decoder did not take the file: closed here
+        return;
+    }
+    music_open = true;
+    vorbis_info *info = ov_info(&bx_music, -1);
+    music_channels = info->channels;
+
+    unsigned int rate = (unsigned int)info->rate;
+    if (err >= 0) err = snd_pcm_hw_params_set_rate_near(bx_audio, hw, &rate, nullptr);
+    if (err >= 0) err = snd_pcm_hw_params_set_channels(bx_audio, hw, (unsigned int)music_channels);
+    // Yields a value only when the device allows a single period size; else 256 stays.
+    snd_pcm_uframes_t period = 0;
+    if (err >= 0 && snd_pcm_hw_params_get_period_size(hw, &period, nullptr) >= 0 && period > 0)
+        bx_frames = period;
+    if (err >= 0) err = snd_pcm_hw_params(bx_audio, hw);
+    snd_pcm_hw_params_free(hw);
+
+    // The device chose its buffer on installation; a chunk never exceeds it, or no top-up
+    // would ever find room for one.
+    snd_pcm_uframes_t buffer = 0;
+    if (err >= 0) err = snd_pcm_get_params(bx_audio, &buffer, &period);
+    if (err >= 0 && buffer == 0) err = -EINVAL;
+    if (err >= 0) {
+        device_buffer = buffer;
+        if (bx_frames > device_buffer)
+            bx_frames = device_buffer;
+        bx_audio_buffer_size = music_channels * (int)bx_frames * 2;
+        bx_audio_buffer = (char *)malloc(bx_audio_buffer_size);
+        if (!bx_audio_buffer)
+            err = -ENOMEM;
+    }
+
+    // Playback starts by itself once one chunk is queued: the threshold counts frames.
+    snd_pcm_sw_params_t *sw = nullptr;
+    if (err >= 0) err = snd_pcm_sw_params_malloc(&sw);
+    if (err >= 0) err = snd_pcm_sw_params_current(bx_audio, sw);
+    if (err >= 0) err = snd_pcm_sw_params_set_start_threshold(bx_audio, sw, bx_frames);
+    if (err >= 0) err = snd_pcm_sw_params_set_avail_min(bx_audio, sw, bx_frames);
+    if (err >= 0) err = snd_pcm_sw_params(bx_audio, sw);
+    if (sw)
+        snd_pcm_sw_params_free(sw);
+    if (err < 0) {
+        // A device that refuses the layout would only fail every frame: go silent now.
+        printf("software setting error:%s\n", snd_strerror(err));
+        releaseMusic();
+        return;
+    }
+    music_ended = false;
+    snd_pcm_prepare(bx_audio);
+}
+
+// Tops the device up with whole chunks, at most one buffer's worth per call.
+void SyncPlay()
+{
+    if (!bx_audio)
+        return;
+    snd_pcm_sframes_t avail = snd_pcm_avail_update(bx_audio);
+    if (avail < 0) {
+        // Typically an underrun after a long frame: report it and make the device ready
+        // again, so the next frame refills it and the music goes on.
+        printf("update error: %s\n", snd_strerror((int)avail));
+        snd_pcm_recover(bx_audio, (int)avail, 0);
+        return;
+    }
+    // A device that consumes instantly always reports room: the written count bounds it.
+    snd_pcm_uframes_t written = 0;
+    while (avail >= (snd_pcm_sframes_t)bx_frames && written + bx_frames <= device_buffer) {
+        PlayingMusic(bx_audio);
+        written += bx_frames;
+        avail = snd_pcm_avail_update(bx_audio);
+    }
+}
+
+// Fills bx_audio_buffer with the next decoded chunk; silence where the stream has ended.
+static void fillChunk()
+{
+    int needed = bx_audio_buffer_size;
+    int index = 0;
+    int holes = 0;
+    while (needed > 0 && !music_ended) {
+        int bitstream = 0;
+        long n = ov_read(&bx_music, bx_audio_buffer + index, needed, 0, 2, 1, &bitstream);
+        if (n > 0) {
+            index += (int)n;
+            needed -= (int)n;
+            holes = 0;
+        } else if (n == 0) {
+            music_ended = true;             // end of stream
+        } else if (n == OV_HOLE && ++holes <= MAX_HOLES) {
+            continue;                       // data lost in a hole: skip it and read on
+        } else {
+            printf("music: decoding stopped (%s)\n", vorbisError((int)n));
+            music_ended = true;
+        }
+    }
+    if (needed > 0)
+        memset(bx_audio_buffer + index, 0, needed);
+}
+
+// Decodes one chunk and writes it to `handle`, recovering from a failed write.
+void PlayingMusic(snd_pcm_t *handle)
+{
+    if (!bx_audio_buffer)
+        return;
+    fillChunk();
+    int ret = (int)snd_pcm_writei(handle, bx_audio_buffer, bx_frames);
+    if (ret < 0) {
+        puts("Recover");
+        ret = snd_pcm_recover(handle, ret, 0);
+    }
+    if (ret < 0)
+        ret = snd_pcm_prepare(handle);
+    if (ret < 0)
+        printf("Underrun %s\n", snd_strerror(ret));
+}
+
+// Stops the sound at once and releases the device, the decoder and the chunk.
+void FreeMusic()
+{
+    releaseMusic();
+}
