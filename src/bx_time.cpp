@@ -1,2 +1,31 @@
-// bx_time.cpp
+// bx_time.cpp - the demo clock of the Linux program.
+//
+// Demo time is the time since startTime(), which the director calls as the last step of
+// its initialisation, so time 0 is the moment all content has loaded. The clock is the
+// system's monotonic clock: a time server correcting the wall clock during a show must
+// not make the picture skip or replay.
 #include "bx_time.h"
+#include <time.h>   // clock_gettime, CLOCK_MONOTONIC
+
+double bx_start_time = 0.0;
+
+// One reading of the monotonic clock in seconds, at microsecond resolution.
+static double readClock()
+{
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    long micros = now.tv_nsec / 1000;
+    return (double)micros / 1000000.0 + (double)now.tv_sec;
+}
+
+// Marks demo time 0.
+void startTime()
+{
+    bx_start_time = readClock();
+}
+
+// Seconds since startTime(): the demo time of the frame being drawn.
+double getTimeInterval()
+{
+    return readClock() - bx_start_time;
+}

@@ -1,2 +1,240 @@
-// bx_x11.cpp
+// bx_x11.cpp - the X11 window, its OpenGL 4.1 context and the full-screen mode switch.
+//
+// CreateScene opens the display, one window with a double-buffered GLX configuration and
+// a forward-compatible OpenGL 4.1 context, and for a full-screen run asks the window
+// manager for full-screen state, hides the cursor and switches the screen to the chosen
+// size with XRandR. RestoreScene undoes all of it. The globals are shared with the frame
+// loop in main, which reads the window's events.
+//
+// X errors are trapped around the requests that can fail on a given system (window and
+// context creation, the XRandR switch and restore): the X library's default handler
+// would end the process there and leave the screen in the switched mode.
 #include "bx_x11.h"
+#include <X11/Xatom.h>   // XA_ATOM for the _NET_WM_STATE property
+#include <GL/glxext.h>   // GLX_CONTEXT_* attribute names
+#include <cstdio>        // printf, puts
+
+// glXCreateContextAttribsARB is exported by the GL library; glxext.h declares it only
+// with GLX_GLXEXT_PROTOTYPES, which would also declare entry points libGL lacks.
+extern "C" GLXContext glXCreateContextAttribsARB(Display *dpy, GLXFBConfig config,
+                                                 GLXContext share_context, Bool direct,
+                                                 const int *attrib_list);
+
+Display *bx_display = NULL;
+Window bx_window = 0;
+GLXContext bx_context = NULL;
+int bx_screen_mode = 0;
+XRRScreenConfiguration *bx_screen_conf = NULL;
+int bx_orig_size = 0;
+Rotation bx_rotation = 0;
+short bx_orig_rate = 0;
+XEvent bx_event;
+KeySym bx_ks = 0;
+char bx_isrunning = 1;
+Atom bx_wm_delete = None;
+
+// An 8 by 8 bitmap with no bit set and an all-zero colour: the invisible cursor.
+static const char empty_data[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+static const XColor black = {0, 0, 0, 0, 0, 0};
+
+// Error code of the last X error seen while errors are trapped, 0 if none.
+static int trapped_error = 0;
+static int (*previous_handler)(Display *, XErrorEvent *) = NULL;
+
+// Records an X error instead of ending the process.
+static int catchXError(Display *, XErrorEvent *event)
+{
+    trapped_error = event->error_code;
+    return 0;
+}
+
+// Starts trapping X errors; earlier requests are flushed first so they are not blamed.
+static void trapXErrors()
+{
+    XSync(bx_display, False);
+    trapped_error = 0;
+    previous_handler = XSetErrorHandler(catchXError);
+}
+
+// Stops trapping once every request made meanwhile has been answered; the error code, or 0.
+static int untrapXErrors()
+{
+    XSync(bx_display, False);
+    XSetErrorHandler(previous_handler);
+    return trapped_error;
+}
+
+// Opens display, window and context; 0 on success, -1 with a line on stdout on failure.
+int CreateScene(int width, int height, int mode)
+{
+    // Minimum sizes: any double-buffered RGBA configuration with a depth buffer will do.
+    static const int conf[13] = {
+        GLX_DOUBLEBUFFER, True,
+        GLX_DEPTH_SIZE, 12,
+        GLX_RED_SIZE, 4,
+        GLX_BLUE_SIZE, 4,
+        GLX_GREEN_SIZE, 4,
+        GLX_ALPHA_SIZE, 4,
+        None};
+    // No profile mask: GLX's default profile is core.
+    static const int gl4attr[7] = {
+        GLX_CONTEXT_MAJOR_VERSION_ARB, 4,
+        GLX_CONTEXT_MINOR_VERSION_ARB, 1,
+        GLX_CONTEXT_FLAGS_ARB, GLX_CONTEXT_FORWARD_COMPATIBLE_BIT_ARB,
+        None};
+
+    bx_display = XOpenDisplay(NULL);
+    if (!bx_display) {
+        printf("Cannot open the X display \"%s\": the demo needs an X11 desktop\n", XDisplayName(NULL));
+        return -1;
+    }
+
+    int count = 0;
+    GLXFBConfig *configs = glXChooseFBConfig(bx_display, DefaultScreen(bx_display), conf, &count);
+    if (!configs || count < 1) {
+        puts("No double-buffered GLX framebuffer configuration with a depth buffer on this display");
+        if (configs)
+            XFree(configs);
+        RestoreScene();
+        return -1;
+    }
+    XVisualInfo *visual = glXGetVisualFromFBConfig(bx_display, configs[0]);
+    if (!visual) {
+        puts("No X visual for the GLX framebuffer configuration");
+        XFree(configs);
+        RestoreScene();
+        return -1;
+    }
+
+    Window root = RootWindow(bx_display, visual->screen);
+    XSetWindowAttributes attributes;
+    attributes.colormap = XCreateColormap(bx_display, root, visual->visual, AllocNone);
+    attributes.border_pixel = 0;
+    attributes.event_mask = KeyPressMask | ExposureMask | StructureNotifyMask;
+
+    trapXErrors();
+    bx_window = XCreateWindow(bx_display, root, 0, 0, width, height, 0, visual->depth,
+                              InputOutput, visual->visual,
+                              CWBorderPixel | CWEventMask | CWColormap, &attributes);
+    int window_error = untrapXErrors();
+    if (!bx_window || window_error) {
+        printf("Cannot create a %dx%d window (X error %d)\n", width, height, window_error);
+        if (window_error)
+            bx_window = 0;   // the id names no window
+        XFree(visual);
+        XFree(configs);
+        RestoreScene();
+        return -1;
+    }
+
+    // Without OpenGL 4.1 the request fails with an X error (BadMatch or GLXBadFBConfig).
+    trapXErrors();
+    bx_context = glXCreateContextAttribsARB(bx_display, configs[0], NULL, True, gl4attr);
+    int context_error = untrapXErrors();
+    if (!bx_context || context_error) {
+        printf("Cannot create an OpenGL 4.1 core context: the display's GL driver does not offer "
+               "OpenGL 4.1 (X error %d)\n", context_error);
+        XFree(visual);
+        XFree(configs);
+        RestoreScene();
+        return -1;
+    }
+
+    // Take part in the close protocol, so a close request ends the frame loop (main) and
+    // the normal shut-down puts the screen mode back.
+    bx_wm_delete = XInternAtom(bx_display, "WM_DELETE_WINDOW", False);
+    XSetWMProtocols(bx_display, bx_window, &bx_wm_delete, 1);
+
+    if (mode == 1) {
+        Atom fullscreen = XInternAtom(bx_display, "_NET_WM_STATE_FULLSCREEN", False);
+        Atom state = XInternAtom(bx_display, "_NET_WM_STATE", False);
+        // Set before mapping, so the window manager maps the window full-screen.
+        XChangeProperty(bx_display, bx_window, state, XA_ATOM, 32, PropModeReplace,
+                        (const unsigned char *)&fullscreen, 1);
+        HideCursor();
+        SetScreenSize(width, height, visual);
+    }
+    bx_screen_mode = mode;
+
+    XMapWindow(bx_display, bx_window);
+    if (!glXMakeCurrent(bx_display, bx_window, bx_context)) {
+        puts("Cannot make the OpenGL 4.1 context current on the window");
+        XFree(visual);
+        XFree(configs);
+        RestoreScene();
+        return -1;
+    }
+
+    XFree(visual);
+    XFree(configs);
+    return 0;
+}
+
+// Switches the screen to the listed XRandR size of width x height, remembering the current one.
+void SetScreenSize(int width, int height, XVisualInfo *visual)
+{
+    bx_screen_conf = XRRGetScreenInfo(bx_display, bx_window);
+    if (!bx_screen_conf) {
+        puts("The X server offers no XRandR: the screen mode stays as it is");
+        return;
+    }
+    bx_orig_size = XRRConfigCurrentConfiguration(bx_screen_conf, &bx_rotation);
+    bx_orig_rate = XRRConfigCurrentRate(bx_screen_conf);
+
+    int nsizes = 0;
+    XRRScreenSize *sizes = XRRSizes(bx_display, visual->screen, &nsizes);
+    Window root = RootWindow(bx_display, DefaultScreen(bx_display));
+    // Every matching index is applied, in list order; the last one stays.
+    for (int i = 0; i < nsizes; i++) {
+        if (sizes[i].width != width || sizes[i].height != height)
+            continue;
+        int nrates = 0;
+        short *rates = XRRRates(bx_display, visual->screen, i, &nrates);
+        // A size without a rate list keeps the current rate.
+        short rate = nrates > 0 ? rates[0] : bx_orig_rate;
+        trapXErrors();
+        Status status = XRRSetScreenConfigAndRate(bx_display, bx_screen_conf, root, i,
+                                                  bx_rotation, rate, CurrentTime);
+        int error = untrapXErrors();
+        if (status != RRSetConfigSuccess || error)
+            printf("The screen could not be switched to %dx%d at %d Hz (XRandR status %d, "
+                   "X error %d)\n", width, height, rate, status, error);
+    }
+}
+
+// Gives the window an invisible cursor; pixmap and cursor live until the display closes.
+void HideCursor()
+{
+    Pixmap bitmap = XCreateBitmapFromData(bx_display, bx_window, empty_data, 8, 8);
+    XColor colour = black;
+    Cursor cursor = XCreatePixmapCursor(bx_display, bitmap, bitmap, &colour, &colour, 0, 0);
+    XDefineCursor(bx_display, bx_window, cursor);
+}
+
+// Puts back the screen mode of a full-screen run, then releases context, window and display.
+void RestoreScene()
+{
+    if (!bx_display)
+        return;
+    if (bx_screen_mode == 1 && bx_screen_conf) {
+        Window root = RootWindow(bx_display, DefaultScreen(bx_display));
+        trapXErrors();
+        Status status = XRRSetScreenConfigAndRate(bx_display, bx_screen_conf, root, bx_orig_size,
+                                                  bx_rotation, bx_orig_rate, CurrentTime);
+        int error = untrapXErrors();
+        if (status != RRSetConfigSuccess || error)
+            printf("The screen mode could not be restored (XRandR status %d, X error %d)\n",
+                   status, error);
+        XRRFreeScreenConfigInfo(bx_screen_conf);
+        bx_screen_conf = NULL;
+    }
+    glXMakeCurrent(bx_display, None, NULL);
+    if (bx_context)
+        glXDestroyContext(bx_display, bx_context);
+    bx_context = NULL;
+    if (bx_window)
+        XDestroyWindow(bx_display, bx_window);
+    bx_window = 0;
+    XCloseDisplay(bx_display);
+    bx_display = NULL;
+}

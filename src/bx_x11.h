@@ -15,8 +15,11 @@ extern short bx_orig_rate;
 extern XEvent bx_event;
 extern KeySym bx_ks;
 extern char bx_isrunning;
+extern Atom bx_wm_delete;      // WM_DELETE_WINDOW: the window manager's close request
 
+// 0 with the window mapped and its context current; -1 (after a line on stdout) on failure.
 int CreateScene(int width, int height, int mode);
 void SetScreenSize(int width, int height, XVisualInfo *visual);
 void HideCursor();
+// Puts the screen mode back and releases context, window and display; safe to call twice.
 void RestoreScene();

@@ -1,0 +1,27 @@
+# Tests of the Linux front end: clock, window and mode switch, setup dialog, frame loop.
+# Everything that touches the X server takes the GL lock: the tests switch the screen
+# mode, which other X clients running beside them would see.
+
+vandrel_test(test_clock SOURCES tests/test_clock.cpp LIBS vandrel_linux)
+
+# CreateScene in a process of its own, for GL drivers chosen by the environment.
+add_executable(x11_probe tests/x11_probe.cpp)
+target_link_libraries(x11_probe PRIVATE vandrel_linux)
+vandrel_sanitize(x11_probe)
+
+vandrel_test(test_x11 SOURCES tests/test_x11.cpp LIBS vandrel_linux GL)
+target_compile_definitions(test_x11 PRIVATE X11_PROBE="$<TARGET_FILE:x11_probe>")
+add_dependencies(test_x11 x11_probe)
+
+# A locale with a decimal comma for the locale tests, compiled into the build folder from
+# Debian's `locales` sources (no root needed; the tests point LOCPATH at it).
+set(TEST_LOCPATH ${CMAKE_BINARY_DIR}/locale)
+add_custom_command(OUTPUT ${TEST_LOCPATH}/de_DE.UTF-8/LC_NUMERIC
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${TEST_LOCPATH}
+  COMMAND sh -c "localedef -i de_DE -f UTF-8 ${TEST_LOCPATH}/de_DE.UTF-8 || test -s ${TEST_LOCPATH}/de_DE.UTF-8/LC_NUMERIC"
+  COMMENT "Compiling the de_DE.UTF-8 locale for the tests")
+add_custom_target(test_locale DEPENDS ${TEST_LOCPATH}/de_DE.UTF-8/LC_NUMERIC)
+
+vandrel_test(test_dialog SOURCES tests/test_dialog.cpp LIBS vandrel_linux GL
+  ENV LC_ALL=de_DE.UTF-8 LOCPATH=${TEST_LOCPATH})
+add_dependencies(test_dialog test_locale)

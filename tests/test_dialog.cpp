@@ -1,0 +1,129 @@
+// The setup dialog, driven in-process under a real X server: what each way of leaving it
+// returns, the parse of every resolution, and the locale it leaves behind.
+#include <gtest/gtest.h>
+#include "dialog_harness.h"
+#include "x11_harness.h"
+#include <clocale>
+
+// Sentinels: what the caller's variables hold before the dialog.
+constexpr int UNTOUCHED = -7;
+
+static bool clickDemo(DialogWidgets &d)
+{
+    gtk_button_clicked(GTK_BUTTON(d.demo));
+    return true;
+}
+
+static void setTick(DialogWidgets &d, bool ticked)
+{
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(d.fullscreen), ticked);
+}
+
+// A window manager's close request reaches the dialog through the X server.
+static bool sendDialogCloseRequest(DialogWidgets &d)
+{
+    if (!gtk_widget_get_realized(d.window))
+        return false;
+    Display *dpy = XOpenDisplay(NULL);
+    if (!dpy)
+        return false;
+    sendCloseRequest(dpy, gdk_x11_window_get_xid(gtk_widget_get_window(d.window)));
+    XCloseDisplay(dpy);
+    return true;
+}
+
+struct UserAction {
+    const char *name;
+    std::function<bool(DialogWidgets &)> act;
+    int result, width, height, fullscreen;
+};
+
+TEST(Dialog, EachWayOfLeavingGivesItsResult)
+{
+    const UserAction table[] = {
+        {"Demo untouched", clickDemo, 0, 1024, 768, 1},
+        {"untick, Demo", [](DialogWidgets &d) { setTick(d, false); return clickDemo(d); }, 0, 1024, 768, 0},
+        {"untick, tick, Demo", [](DialogWidgets &d) { setTick(d, false); setTick(d, true); return clickDemo(d); },
+         0, 1024, 768, 1},
+        {"1366x768, Demo", [](DialogWidgets &d) {
+             gtk_combo_box_set_active(GTK_COMBO_BOX(d.combo), 6); return clickDemo(d); }, 0, 1366, 768, 1},
+        {"Die", [](DialogWidgets &d) { gtk_button_clicked(GTK_BUTTON(d.die)); return true; },
+         1, UNTOUCHED, UNTOUCHED, UNTOUCHED},
+        {"untick, 640x480, Die", [](DialogWidgets &d) {
+             setTick(d, false);
+             gtk_combo_box_set_active(GTK_COMBO_BOX(d.combo), 0);
+             gtk_button_clicked(GTK_BUTTON(d.die));
+             return true; }, 1, UNTOUCHED, UNTOUCHED, UNTOUCHED},
+        {"close request", sendDialogCloseRequest, 1, UNTOUCHED, UNTOUCHED, UNTOUCHED},
+    };
+    for (const UserAction &a : table) {
+        SCOPED_TRACE(a.name);
+        int w = UNTOUCHED, h = UNTOUCHED, f = UNTOUCHED;
+        bool timed_out = false;
+        int result = runDialog(a.act, &w, &h, &f, &timed_out);
+        ASSERT_FALSE(timed_out);
+        EXPECT_EQ(result, a.result);
+        EXPECT_EQ(w, a.width);
+        EXPECT_EQ(h, a.height);
+        EXPECT_EQ(f, a.fullscreen);
+    }
+}
+
+TEST(Dialog, OffersTheNineResolutionsInOrderWith1024x768Chosen)
+{
+    const char *expected[] = {"640x480", "800x600", "1024x768", "1280x1024", "1600x1200",
+                              "1280x720", "1366x768", "1440x900", "1680x1050"};
+    std::vector<std::string> entries;
+    int active = -1;
+    bool ticked = false;
+    std::string title;
+    int w, h, f;
+    runDialog([&](DialogWidgets &d) {
+        GtkTreeModel *model = gtk_combo_box_get_model(GTK_COMBO_BOX(d.combo));
+        GtkTreeIter it;
+        for (bool ok = gtk_tree_model_get_iter_first(model, &it); ok; ok = gtk_tree_model_iter_next(model, &it)) {
+            gchar *text = NULL;
+            gtk_tree_model_get(model, &it, 0, &text, -1);
+            entries.push_back(text ? text : "");
+            g_free(text);
+        }
+        active = gtk_combo_box_get_active(GTK_COMBO_BOX(d.combo));
+        ticked = gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(d.fullscreen));
+        title = gtk_window_get_title(GTK_WINDOW(d.window));
+        gtk_button_clicked(GTK_BUTTON(d.die));
+        return true;
+    }, &w, &h, &f);
+    EXPECT_EQ(entries, std::vector<std::string>(std::begin(expected), std::end(expected)));
+    EXPECT_EQ(active, 2);
+    EXPECT_TRUE(ticked);
+    EXPECT_EQ(title, "Brellix");
+}
+
+TEST(Dialog, EveryEntryParsesToItsTwoNumbers)
+{
+    const int sizes[9][2] = {{640, 480}, {800, 600}, {1024, 768}, {1280, 1024}, {1600, 1200},
+                             {1280, 720}, {1366, 768}, {1440, 900}, {1680, 1050}};
+    for (int i = 0; i < 9; i++) {
+        SCOPED_TRACE(i);
+        int w = UNTOUCHED, h = UNTOUCHED, f = UNTOUCHED;
+        int result = runDialog([i](DialogWidgets &d) {
+            gtk_combo_box_set_active(GTK_COMBO_BOX(d.combo), i);
+            return clickDemo(d);
+        }, &w, &h, &f);
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(w, sizes[i][0]);
+        EXPECT_EQ(h, sizes[i][1]);
+        EXPECT_EQ(f, 1);
+    }
+}
+
+// The toolkit adopts the locale the environment asks for (here de_DE.UTF-8, with a decimal
+// comma): this is why main sets the numeric locale back to "C" right after the dialog
+// (checked on the real main by test_frameloop).
+TEST(Dialog, LeavesTheEnvironmentsLocaleInForce)
+{
+    ASSERT_STREQ(getenv("LC_ALL"), "de_DE.UTF-8");
+    int w, h, f;
+    runDialog(clickDemo, &w, &h, &f);
+    EXPECT_STREQ(localeconv()->decimal_point, ",") << "de_DE.UTF-8 was not found: see LOCPATH";
+}

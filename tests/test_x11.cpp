@@ -1,0 +1,183 @@
+// The demo window under a real X server (Xvfb) with Mesa's GL: the context, the full-screen
+// mode switch and its restore, and the failures (no display, no OpenGL 4.1).
+#include <gtest/gtest.h>
+#include "gl.h"       // first: the GL entry points with their prototypes
+#include "bx_x11.h"
+#include "x11_harness.h"
+#include <X11/Xatom.h>
+#include <cstdlib>
+
+// A connection of the test's own, to see the screen as other clients see it.
+class X11 : public ::testing::Test {
+protected:
+    Display *probe = NULL;
+    ScreenMode original;
+
+    void SetUp() override
+    {
+        probe = XOpenDisplay(NULL);
+        ASSERT_NE(probe, nullptr) << "these tests run under an X server (scripts/with-services)";
+        original = currentMode(probe);
+    }
+    void TearDown() override
+    {
+        RestoreScene();
+        if (probe) {
+            if (!(currentMode(probe) == original))
+                setMode(probe, original);   // leave the server as found for the next test
+            XCloseDisplay(probe);
+        }
+    }
+    // The atoms of the window's _NET_WM_STATE property, as the window manager would read them.
+    std::vector<Atom> wmState(Window w)
+    {
+        Atom type;
+        int format;
+        unsigned long n = 0, after;
+        unsigned char *data = NULL;
+        std::vector<Atom> atoms;
+        XGetWindowProperty(probe, w, XInternAtom(probe, "_NET_WM_STATE", False), 0, 16, False,
+                           XA_ATOM, &type, &format, &n, &after, &data);
+        for (unsigned long i = 0; i < n; i++)
+            atoms.push_back(((Atom *)data)[i]);
+        if (data)
+            XFree(data);
+        return atoms;
+    }
+    // The close protocol the window takes part in.
+    bool takesCloseRequests(Window w)
+    {
+        Atom *protocols = NULL;
+        int n = 0;
+        bool found = false;
+        if (XGetWMProtocols(probe, w, &protocols, &n)) {
+            for (int i = 0; i < n; i++)
+                found |= protocols[i] == XInternAtom(probe, "WM_DELETE_WINDOW", False);
+            XFree(protocols);
+        }
+        return found;
+    }
+};
+
+TEST_F(X11, GivesACurrentForwardCompatibleCoreContextOfAtLeast41)
+{
+    ASSERT_EQ(CreateScene(320, 240, 0), 0);
+    EXPECT_EQ(glXGetCurrentContext(), bx_context);
+    EXPECT_EQ(glXGetCurrentDrawable(), bx_window);
+    GLint major = 0, minor = 0, profile = 0, flags = 0;
+    glGetIntegerv(GL_MAJOR_VERSION, &major);
+    glGetIntegerv(GL_MINOR_VERSION, &minor);
+    glGetIntegerv(GL_CONTEXT_PROFILE_MASK, &profile);
+    glGetIntegerv(GL_CONTEXT_FLAGS, &flags);
+    EXPECT_GE(major * 10 + minor, 41) << glGetString(GL_VERSION);
+    EXPECT_TRUE(profile & GL_CONTEXT_CORE_PROFILE_BIT);
+    EXPECT_TRUE(flags & GL_CONTEXT_FLAG_FORWARD_COMPATIBLE_BIT);
+
+    // The configuration is double-buffered with a depth buffer: a cleared back buffer reads back.
+    GLint depthBits = 0, doubleBuffer = 0;
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE, &depthBits);
+    glGetIntegerv(GL_DOUBLEBUFFER, &doubleBuffer);
+    EXPECT_GE(depthBits, 12);
+    EXPECT_TRUE(doubleBuffer);
+    glClearColor(0, 1, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    unsigned char px[4] = {0, 0, 0, 0};
+    glReadBuffer(GL_BACK);
+    glReadPixels(10, 10, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    EXPECT_EQ(px[1], 255);
+    EXPECT_EQ(px[0], 0);
+    glXSwapBuffers(bx_display, bx_window);
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+
+    EXPECT_TRUE(takesCloseRequests(bx_window));
+    RestoreScene();
+    EXPECT_EQ(bx_display, nullptr);
+    EXPECT_EQ(glXGetCurrentContext(), nullptr);
+    RestoreScene();   // a second call finds nothing left to release
+}
+
+TEST_F(X11, WindowedLeavesTheScreenConfigurationAlone)
+{
+    ASSERT_TRUE(addScreenMode(probe, 800, 600));
+    ASSERT_EQ(CreateScene(800, 600, 0), 0);   // a listed size: still no switch
+    EXPECT_EQ(currentMode(probe), original);
+    EXPECT_TRUE(wmState(bx_window).empty());
+    EXPECT_EQ(bx_screen_conf, nullptr);
+    RestoreScene();
+    EXPECT_EQ(currentMode(probe), original);
+}
+
+// Sizes the screen lists (modes added to Xvfb's output for the test): the switch takes the
+// listed size, and the restore puts back size, rate and rotation.
+TEST_F(X11, FullScreenAtAListedSizeSwitchesAndRestoreScenePutsTheModeBack)
+{
+    const int sizes[][2] = {{800, 600}, {1024, 768}};
+    for (const auto &s : sizes) {
+        SCOPED_TRACE(std::to_string(s[0]) + "x" + std::to_string(s[1]));
+        ASSERT_TRUE(addScreenMode(probe, s[0], s[1]));
+        ASSERT_EQ(CreateScene(s[0], s[1], 1), 0);
+        ScreenMode now = currentMode(probe);
+        EXPECT_EQ(now.width, s[0]);
+        EXPECT_EQ(now.height, s[1]);
+        EXPECT_EQ(now.rate, 60);
+        EXPECT_EQ(now.rotation, original.rotation);
+
+        std::vector<Atom> state = wmState(bx_window);
+        ASSERT_EQ(state.size(), 1u);
+        EXPECT_EQ(state[0], XInternAtom(probe, "_NET_WM_STATE_FULLSCREEN", False));
+
+        testing::internal::CaptureStdout();
+        RestoreScene();
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(currentMode(probe), original);
+        EXPECT_EQ(out, "");
+    }
+}
+
+TEST_F(X11, FullScreenAtAnUnlistedSizeLeavesTheModeUnchanged)
+{
+    ASSERT_FALSE(sizeListed(probe, 1000, 700));
+    testing::internal::CaptureStdout();
+    int result = CreateScene(1000, 700, 1);
+    std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(result, 0);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(currentMode(probe), original);
+    EXPECT_EQ(wmState(bx_window).size(), 1u);   // still made full-screen by the window manager
+    RestoreScene();
+    EXPECT_EQ(currentMode(probe), original);
+}
+
+TEST_F(X11, NoDisplayGivesMinusOneWithAClearLine)
+{
+    std::string display = getenv("DISPLAY");
+    unsetenv("DISPLAY");
+    testing::internal::CaptureStdout();
+    int result = CreateScene(640, 480, 1);
+    std::string out = testing::internal::GetCapturedStdout();
+    setenv("DISPLAY", display.c_str(), 1);
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(bx_display, nullptr);
+    EXPECT_NE(out.find("Cannot open the X display"), std::string::npos) << out;
+    EXPECT_EQ(currentMode(probe), original);
+}
+
+// Mesa's softpipe driver offers OpenGL 3.3 at most: the 4.1 request fails with an X error,
+// which must neither end the process nor go unreported. Run in a process of its own, as
+// the driver is chosen when the GL library first opens the display. llvmpipe beside it
+// shows that the probe itself works.
+TEST_F(X11, NoOpenGL41GivesMinusOneWithAClearLine)
+{
+    struct Case { const char *driver; int status; const char *output; };
+    const Case cases[] = {
+        {"GALLIUM_DRIVER=llvmpipe", 0, "context 4."},
+        {"GALLIUM_DRIVER=softpipe", 2, "Cannot create an OpenGL 4.1 core context"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.driver);
+        Child probeProgram;
+        ASSERT_TRUE(probeProgram.start({X11_PROBE}, {c.driver, "LIBGL_ALWAYS_SOFTWARE=1"}));
+        EXPECT_EQ(probeProgram.finish(60), c.status);
+        EXPECT_NE(probeProgram.output().find(c.output), std::string::npos) << probeProgram.output();
+    }
+}
