@@ -1,2 +1,114 @@
-// vandrel.cpp
+// vandrel.cpp - the director: the demo seen from above. It sets the global GL state, builds the
+// two-pass renderer with its post-process program, the one projection that all scenes share,
+// the overlay logos, the night-sky dome and the scenes; then, once per frame, it reads the demo
+// time, lets every scene whose window holds that time draw off-screen, and composes the result
+// with the logo of the moment into the window.
+//
+// What differs between the programs (clock, music, a fifth logo, GL entry points) lives in a
+// small per-program module behind the hooks declared in vandrel.h.
 #include "vandrel.h"
+
+#include "gl.h"         // GL state, texture units, uniforms
+#include "matrix.h"     // perspectiveMatrix
+#include "shader.h"     // loadShader, createProgram
+#include "texture.h"    // loadPNGTexture
+#include "renderer.h"   // createRenderer and the two stages
+#include "sky.h"        // initSky, freeSky
+#include "antscene.h"   // the ant scene, t < 60
+#include "molscene.h"   // the molecule scene, 60 < t < 120
+
+Renderer render;
+float pmatrix[16];
+GLuint bxtex = 0;
+GLuint titletex = 0;
+GLuint crewtex = 0;
+GLuint velgardtex = 0;
+GLuint zerotex = 0;
+
+// The second stage's sampler names for colour buffer 0, colour buffer 1 and the depth texture.
+static const char *const stagenames[3] = {"color1", "color2", "depth"};
+
+// GL state, renderer and post-process program, projection, logos, sky, scenes; then the clock.
+void InitVandrel(int w, int h)
+{
+    PrepareVandrel();
+    glClearColor(0, 0, 0, 0);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);             // with GL's default factors (1, 0): blending changes nothing
+
+    render = createRenderer(2, 2, w, h);
+    if (render.screen_shaders) {    // null only when the renderer ran out of memory
+        render.screen_shaders[0] = loadShader(GL_VERTEX_SHADER, "shaders/post.vs");
+        render.screen_shaders[1] = loadShader(GL_FRAGMENT_SHADER, "shaders/post.fs");
+        render.screen_prg = createProgram(2, render.screen_shaders);
+    }
+
+    // 1.7777 as a float, not 16/9: the picture's aspect as the renderer computes it.
+    perspectiveMatrix(pmatrix, 35, 1.7777f, 0.1f, 1500);
+
+    bxtex = loadPNGTexture("data/texture/brellix.png");
+    crewtex = loadPNGTexture("data/texture/korrindax.png");
+    velgardtex = loadPNGTexture("data/texture/velgard_2013.png");
+    titletex = loadPNGTexture("data/texture/vandrel.png");
+    zerotex = LoadFallbackLogo();
+
+    initSky();
+    initAntScene(pmatrix);
+    initMolScene(pmatrix);
+
+    StartDemoClock();
+}
+
+// Draws the scenes whose windows hold `time`. Every row is tested on its own, in this order,
+// with strict bounds: an instant on a boundary belongs to neither neighbour, and where two
+// windows overlap both scenes draw, the earlier row first.
+void selectScene(double time)
+{
+    if (time < 60) antScene(time);
+    if (time > 60 && time < 120) molScene(time);
+}
+
+// The overlay logo of the moment; the first matching row wins.
+static GLuint overlayAt(double time)
+{
+    if (time < 7.4) return bxtex;
+    if (time > 7.4 && time < 15.1) return titletex;
+    if (time > 15.1 && time < 22.43) return crewtex;
+    if (time > 22.43 && time < 30.52) return velgardtex;
+    return zerotex;
+}
+
+// Binds the overlay on the unit after the renderer's buffers and points "text" at it; the
+// post-process program is current (the second stage made it so).
+void selectPostProcess(double time)
+{
+    GLint unit = (GLint)render.colorbuffernum + 1;
+    glActiveTexture(GL_TEXTURE0 + unit);
+    glBindTexture(GL_TEXTURE_2D, overlayAt(time));
+    glUniform1i(glGetUniformLocation(render.screen_prg, "text"), unit);
+}
+
+// One frame: the time is read once, the scenes draw off-screen, the post-process composes.
+void PlayVandrel()
+{
+    double time = ReadDemoClock();
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    renderFirstStage(render);
+    selectScene(time);
+    renderSecondStage(render, stagenames);
+    selectPostProcess(time);
+    // Drawing without a program is undefined in a core context: without the post-process
+    // program (already reported) the frame stays as the second stage cleared it, black.
+    if (render.screen_prg)
+        drawQuad(render);
+}
+
+// Releases what InitVandrel made, in order; logos and programs end with the process.
+void FreeVandrel()
+{
+    freeRenderer(render);
+    freeSky();
+    StopDemoClock();
+    freeAntScene();
+    freeMolScene();
+}

@@ -1,0 +1,237 @@
+// capture.cpp - vandrel-capture: renders the demo at chosen demo times through the real director,
+// scenes and renderer, on a headless GL 4.1 context (EGL pbuffer), and writes each frame as PNG.
+// Run it from the run folder (it reads data/ and shaders/ as the demo does):
+//
+//   vandrel-capture --size 1280x720 --at 3,10,18,26 --out shots/
+//   vandrel-capture --from 0 --to 30 --fps 30 --out frames/      (numbered frames for a video)
+//
+// Rendering a time is deterministic. Where a scene carries state from frame to frame (the
+// greetings scene, 120 to 195 s), the frame is reached by replaying the frames before it from
+// the start of that window on a fixed grid (--replay-rate, 60 per second by default); times
+// there are taken on that grid, and all requested times are rendered in ascending order.
+#include "capture_clock.h"   // setCaptureTime, setCaptureFallbackLogo
+#include "offscreen.h"       // headless context, read-back, PNG writing
+#include "vandrel.h"         // InitVandrel, PlayVandrel, FreeVandrel, selectScene, render
+#include "gl.h"              // scissor for the replay frames
+#include <malloc.h>          // mallopt
+#include <sys/stat.h>        // mkdir
+#include <algorithm>         // std::sort, std::unique
+#include <cerrno>            // EEXIST
+#include <cmath>             // floor, isfinite
+#include <cstdio>            // printf, snprintf
+#include <cstdlib>           // strtod, strtol
+#include <cstring>           // strcmp
+#include <string>            // paths
+#include <vector>            // the list of times
+
+// Windows of demo time in which a scene keeps state between frames (the greetings scene's
+// positions); open at both ends like the director's schedule.
+struct StatefulWindow { double from, to; };
+static const StatefulWindow statefulWindows[] = {{120.0, 195.0}};
+
+struct Options {
+    int width = 1280, height = 720;
+    std::vector<double> times;       // --at
+    double from = 0, to = -1, fps = 0;
+    std::string out = "shots";       // --out, without a trailing slash
+    double replayRate = 60;
+    bool glutOverlay = false;
+};
+
+static void usage()
+{
+    puts("usage: vandrel-capture [--size WxH] (--at T1,T2,... | --from A --to B --fps N) [--out DIR]\n"
+         "                       [--replay-rate N] [--glut-overlay]\n"
+         "  Renders the demo at the given demo times (seconds) into DIR (default shots/), from\n"
+         "  the run folder. --glut-overlay shows the GLUT build's signature where no logo is due.");
+}
+
+// A whole argument as a finite number, or false.
+static bool number(const char *text, double &value)
+{
+    char *end = nullptr;
+    value = strtod(text, &end);
+    return end != text && *end == '\0' && std::isfinite(value);
+}
+
+static bool parse(int argc, char **argv, Options &o)
+{
+    for (int i = 1; i < argc; i++) {
+        const char *arg = argv[i];
+        const char *next = i + 1 < argc ? argv[i + 1] : nullptr;
+        if (!strcmp(arg, "--glut-overlay")) {
+            o.glutOverlay = true;
+            continue;
+        }
+        if (!next) {
+            printf("vandrel-capture: %s needs a value\n", arg);
+            return false;
+        }
+        i++;
+        if (!strcmp(arg, "--size")) {
+            int w = 0, h = 0;
+            char tail = 0;
+            if (sscanf(next, "%dx%d%c", &w, &h, &tail) != 2 || w < 16 || h < 16 || w > 8192 || h > 8192) {
+                printf("vandrel-capture: bad size \"%s\" (WxH, 16 to 8192 each)\n", next);
+                return false;
+            }
+            o.width = w;
+            o.height = h;
+        } else if (!strcmp(arg, "--at")) {
+            std::string list = next;
+            size_t start = 0;
+            while (start <= list.size()) {
+                size_t comma = list.find(',', start);
+                std::string item = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+                double t;
+                if (!number(item.c_str(), t)) {
+                    printf("vandrel-capture: bad time \"%s\"\n", item.c_str());
+                    return false;
+                }
+                o.times.push_back(t);
+                if (comma == std::string::npos)
+                    break;
+                start = comma + 1;
+            }
+        } else if (!strcmp(arg, "--from") || !strcmp(arg, "--to") || !strcmp(arg, "--fps") ||
+                   !strcmp(arg, "--replay-rate")) {
+            double v;
+            if (!number(next, v)) {
+                printf("vandrel-capture: bad value \"%s\" for %s\n", next, arg);
+                return false;
+            }
+            (!strcmp(arg, "--from") ? o.from : !strcmp(arg, "--to") ? o.to : !strcmp(arg, "--fps") ? o.fps : o.replayRate) = v;
+        } else if (!strcmp(arg, "--out")) {
+            o.out = next;
+            while (o.out.size() > 1 && o.out.back() == '/')
+                o.out.pop_back();
+        } else {
+            printf("vandrel-capture: unknown option %s\n", arg);
+            return false;
+        }
+    }
+    if (o.replayRate < 1 || o.replayRate > 1000) {
+        puts("vandrel-capture: --replay-rate must lie between 1 and 1000");
+        return false;
+    }
+    bool sequence = o.fps > 0;
+    if (sequence == !o.times.empty()) {
+        puts("vandrel-capture: give either --at or --from/--to/--fps");
+        return false;
+    }
+    if (sequence && (o.to < o.from || o.fps > 1000 || (o.to - o.from) * o.fps > 1e6)) {
+        puts("vandrel-capture: --from A --to B --fps N needs A <= B, N up to 1000, at most a million frames");
+        return false;
+    }
+    return true;
+}
+
+// mkdir -p.
+static bool makeDirectory(const std::string &path)
+{
+    for (size_t i = 1; i <= path.size(); i++) {
+        if (i < path.size() && path[i] != '/')
+            continue;
+        std::string part = path.substr(0, i);
+        if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) {
+            printf("vandrel-capture: cannot create %s\n", part.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+// Index on the replay grid of the last frame drawn inside a stateful window, and that window.
+static long replayedIndex = 0;
+static const StatefulWindow *replayedWindow = nullptr;
+
+// Draws a frame whose only purpose is to carry the scenes' state forward: the scenes run, but
+// a one-pixel scissor spares the rasteriser, and the post-process pass is skipped.
+static void replayFrame(double time)
+{
+    setCaptureTime(time);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 1, 1);
+    renderFirstStage(render);
+    selectScene(time);
+    glDisable(GL_SCISSOR_TEST);
+}
+
+// The instant that is rendered for a requested time: the time itself, or inside a stateful
+// window the grid instant at or just after it, with every grid frame before it replayed.
+static double reach(double t, double rate)
+{
+    for (const StatefulWindow &w : statefulWindows) {
+        if (!(t > w.from && t < w.to))
+            continue;
+        long target = std::max(1L, (long)std::floor((t - w.from) * rate + 1e-6));
+        while (w.from + target / rate >= w.to)        // stay inside the open window
+            target--;
+        long k = replayedWindow == &w ? replayedIndex + 1 : 1;
+        for (; k < target; k++)
+            replayFrame(w.from + k / rate);
+        replayedWindow = &w;
+        replayedIndex = target;
+        return w.from + target / rate;
+    }
+    return t;
+}
+
+// Renders the instant for `t` and writes it to `path`; false if the file cannot be written.
+static bool capture(double t, const Options &o, const std::string &path)
+{
+    double instant = reach(t, o.replayRate);
+    setCaptureTime(instant);
+    PlayVandrel();
+    std::vector<uint8_t> pixels = offscreenReadPixels(o.width, o.height);
+    for (size_t i = 3; i < pixels.size(); i += 4)
+        pixels[i] = 255;                              // the letterbox bars are cleared transparent
+    if (!offscreenWritePNG(path.c_str(), pixels, o.width, o.height))
+        return false;
+    if (instant != t)
+        printf("%s  %.3f s (on the replay grid: %.4f s)\n", path.c_str(), t, instant);
+    else
+        printf("%s  %.3f s\n", path.c_str(), t);
+    return true;
+}
+
+int main(int argc, char **argv)
+{
+    Options o;
+    if (!parse(argc, argv, o)) {
+        usage();
+        return 2;
+    }
+    // Keep the GL driver's per-frame scratch memory in the process (see ENGINEERING notes).
+    mallopt(M_TRIM_THRESHOLD, 128 * 1024 * 1024);
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+
+    if (!makeDirectory(o.out))
+        return 1;
+    if (!offscreenCreate(o.width, o.height))
+        return 1;
+    setCaptureFallbackLogo(o.glutOverlay);
+    InitVandrel(o.width, o.height);
+
+    bool ok = true;
+    char name[64];
+    if (o.fps > 0) {
+        long count = (long)std::floor((o.to - o.from) * o.fps + 1e-6) + 1;
+        for (long k = 0; k < count && ok; k++) {
+            snprintf(name, sizeof name, "/frame-%06ld.png", k);
+            ok = capture(o.from + k / o.fps, o, o.out + name);
+        }
+    } else {
+        std::sort(o.times.begin(), o.times.end());
+        o.times.erase(std::unique(o.times.begin(), o.times.end()), o.times.end());
+        for (double t : o.times) {
+            snprintf(name, sizeof name, "/t%07.3f.png", t);
+            if (!(ok = capture(t, o, o.out + name)))
+                break;
+        }
+    }
+
+    FreeVandrel();
+    offscreenDestroy();
+    return ok ? 0 : 1;
+}
