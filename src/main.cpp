@@ -1,2 +1,79 @@
-// main.cpp - entry of the Linux program (to be joined: dialog, window, director, music).
-int main() { return 0; }
+// main.cpp - entry of the Linux program: dialog, window, demo and music, the frame loop,
+// and the shut-down that puts the screen mode back.
+//
+// The loop runs until Escape, a close request from the window manager, or an interrupt
+// (Ctrl+C, a terminal hang-up, kill): the iteration under way still completes, so exactly
+// one more frame follows, and then the normal shut-down restores the screen.
+#include "bx_dialog.h"   // bxDialog: resolution and full screen, or leave
+#include "bx_music.h"    // InitMusic, SyncPlay, FreeMusic: the soundtrack
+#include "bx_x11.h"      // CreateScene, RestoreScene and the window's globals
+#include "vandrel.h"     // InitVandrel, PlayVandrel, FreeVandrel: the demo itself
+#include <X11/keysym.h>  // XK_Escape
+#include <clocale>       // setlocale
+#include <csignal>       // sigaction: interrupts end the loop like Escape
+#include <malloc.h>      // mallopt
+
+// An interrupt ends the loop as Escape does, so a full-screen run still restores the mode.
+static void stopRunning(int)
+{
+    bx_isrunning = 0;
+}
+
+// Reads the window's pending events: Escape or a close request ends the loop after this frame.
+static void drainEvents()
+{
+    while (XPending(bx_display) > 0) {
+        XNextEvent(bx_display, &bx_event);
+        if (bx_event.type == Expose)
+            break;   // the rest waits for the next frame
+        if (bx_event.type == KeyPress) {
+            // First column of the key: Shift and Caps Lock play no part.
+            bx_ks = XLookupKeysym(&bx_event.xkey, 0);
+            if (bx_ks == XK_Escape)
+                bx_isrunning = 0;
+        } else if (bx_event.type == ClientMessage && bx_event.xclient.format == 32 &&
+                   (Atom)bx_event.xclient.data.l[0] == bx_wm_delete) {
+            bx_isrunning = 0;
+        }
+    }
+}
+
+// Dialog, window, demo, music; frames until Escape; then release in reverse.
+int main(int, char **)
+{
+    // The GL driver's per-frame scratch memory stays with the process instead of being
+    // returned to the kernel and faulted back in every frame.
+    mallopt(M_TRIM_THRESHOLD, 128 * 1024 * 1024);
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);   // the largest the allocator accepts
+
+    int width = 0, height = 0, fullscreen = 0;
+    if (bxDialog(&width, &height, &fullscreen) == 1)
+        return 1;
+    // The toolkit adopted the user's locale; the mesh and molecule loaders need "." decimals.
+    setlocale(LC_ALL, "C");
+
+    struct sigaction action = {};
+    action.sa_handler = stopRunning;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, NULL);
+    sigaction(SIGTERM, &action, NULL);
+    sigaction(SIGHUP, &action, NULL);
+
+    if (CreateScene(width, height, fullscreen) == -1)
+        return 1;
+
+    InitVandrel(width, height);
+    InitMusic("data/mantra.ogg");
+
+    while (bx_isrunning) {
+        drainEvents();
+        SyncPlay();
+        PlayVandrel();
+        glXSwapBuffers(bx_display, bx_window);
+    }
+
+    FreeVandrel();
+    FreeMusic();
+    RestoreScene();
+    return 0;
+}

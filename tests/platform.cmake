@@ -25,3 +25,13 @@ add_custom_target(test_locale DEPENDS ${TEST_LOCPATH}/de_DE.UTF-8/LC_NUMERIC)
 vandrel_test(test_dialog SOURCES tests/test_dialog.cpp LIBS vandrel_linux GL
   ENV LC_ALL=de_DE.UTF-8 LOCPATH=${TEST_LOCPATH})
 add_dependencies(test_dialog test_locale)
+
+# The real main, dialog, window and clock with counting stand-ins for director and music.
+add_executable(frameloop src/main.cpp tests/frameloop_doubles.cpp)
+target_link_libraries(frameloop PRIVATE vandrel_linux ${CMAKE_DL_LIBS})
+vandrel_sanitize(frameloop)
+
+vandrel_test(test_frameloop SOURCES tests/test_frameloop.cpp LIBS vandrel_linux GL
+  ENV LOCPATH=${TEST_LOCPATH})
+target_compile_definitions(test_frameloop PRIVATE FRAMELOOP="$<TARGET_FILE:frameloop>")
+add_dependencies(test_frameloop frameloop test_locale)

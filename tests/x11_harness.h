@@ -340,6 +340,7 @@ inline bool typeEscape(Window w)
 // Clicks the left button at (x, y) inside window w.
 inline bool clickAt(Window w, int x, int y)
 {
-    return xdotool({"mousemove", "--sync", "--window", std::to_string(w), std::to_string(x),
+    // No --sync: it waits for a motion that never comes when the pointer is there already.
+    return xdotool({"mousemove", "--window", std::to_string(w), std::to_string(x),
                     std::to_string(y), "sleep", "0.1", "click", "1"});
 }

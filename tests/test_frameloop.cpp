@@ -1,0 +1,192 @@
+// The real main of `vandrel` (dialog, window, clock) with counting stand-ins for the director
+// and the music (program `frameloop`), run under Xvfb and worked from outside as a viewer
+// would: clicks on the dialog, a real Escape key press, the window manager's close request.
+#include <gtest/gtest.h>
+#include "dialog_harness.h"
+#include "x11_harness.h"
+#include <langinfo.h>
+#include <locale.h>
+#include <algorithm>
+#include <map>
+
+// The key=value pairs of the line the stand-ins print at exit; empty when they never ran.
+static std::map<std::string, std::string> readReport(const std::string &output)
+{
+    std::map<std::string, std::string> fields;
+    size_t at = output.find("frameloop ");
+    if (at == std::string::npos)
+        return fields;
+    std::istringstream line(output.substr(at + 10, output.find('\n', at) - at - 10));
+    std::string item;
+    while (line >> item) {
+        size_t eq = item.find('=');
+        if (eq != std::string::npos)
+            fields[item.substr(0, eq)] = item.substr(eq + 1);
+    }
+    return fields;
+}
+
+class FrameLoop : public ::testing::Test {
+protected:
+    static DialogSpots spots;
+    Display *probe = NULL;
+    ScreenMode original;
+    WindowWatch watch;
+    Child program;
+
+    static void SetUpTestSuite()
+    {
+        spots = measureDialog();
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(spots.ok) << "the setup dialog could not be measured";
+        probe = XOpenDisplay(NULL);
+        ASSERT_NE(probe, nullptr) << "these tests run under an X server (scripts/with-services)";
+        original = currentMode(probe);
+        ASSERT_TRUE(watch.open());
+    }
+    void TearDown() override
+    {
+        if (probe) {
+            if (!(currentMode(probe) == original))
+                setMode(probe, original);
+            XCloseDisplay(probe);
+        }
+    }
+    // Starts `frameloop` and works its dialog: the named controls are clicked in order.
+    void startThroughDialog(const std::vector<std::string> &clicks, const std::vector<std::string> &env = {})
+    {
+        ASSERT_TRUE(program.start({FRAMELOOP}, env));
+        Window dialog = watch.waitMappedNamed("Brellix", 30);
+        ASSERT_NE(dialog, None) << program.output();
+        usleep(500000);   // laid out and drawn before the first click
+        for (const std::string &c : clicks) {
+            if (c == "Fullscreen") {
+                ASSERT_TRUE(clickAt(dialog, spots.fullscreen_x, spots.fullscreen_y));
+            } else if (c == "Demo") {
+                ASSERT_TRUE(clickAt(dialog, spots.demo_x, spots.demo_y));
+            } else if (c == "Die") {
+                ASSERT_TRUE(clickAt(dialog, spots.die_x, spots.die_y));
+            }
+        }
+    }
+};
+DialogSpots FrameLoop::spots;
+
+// Escape, typed as a real key press into the demo window: the iteration under way
+// completes, so exactly one more top-up, frame and swap follow; then the demo, the music
+// and the window are released and the status is 0. Windowed, so the screen is not
+// touched. The environment asks for a decimal comma; the demo still loads in "C".
+TEST_F(FrameLoop, EscapeEndsTheRunAfterExactlyOneMoreFrame)
+{
+    setlocale(LC_NUMERIC, "C");
+    locale_t german = newlocale(LC_NUMERIC_MASK, "de_DE.UTF-8", (locale_t)0);
+    ASSERT_NE(german, (locale_t)0) << "de_DE.UTF-8 not found under LOCPATH";
+    EXPECT_STREQ(nl_langinfo_l(RADIXCHAR, german), ",");
+    freelocale(german);
+
+    startThroughDialog({"Fullscreen", "Demo"}, {"LC_ALL=de_DE.UTF-8"});
+    Window demo = watch.waitMappedOfSize(1024, 768, 60);
+    ASSERT_NE(demo, None) << program.output();
+    EXPECT_EQ(currentMode(probe), original);
+    usleep(200000);   // a few frames before the key
+    ASSERT_TRUE(typeEscape(demo));
+    ASSERT_EQ(program.finish(60), 0) << program.output();
+
+    auto report = readReport(program.output());
+    EXPECT_EQ(report["calls"], "IMFX");
+    EXPECT_EQ(report["size"], "1024x768");
+    EXPECT_GT(std::stoi(report["frames"]), 1);
+    EXPECT_EQ(report["frames"], report["syncs"]);
+    EXPECT_EQ(report["frames"], report["swaps"]);
+    EXPECT_EQ(report["after-stop"], "1/1/1");
+    EXPECT_EQ(report["after-release"], "0");
+    EXPECT_EQ(report["released"], "1");
+    EXPECT_EQ(report["decimal-point"], ".");
+    EXPECT_EQ(report["parsed"], "2.5");
+    EXPECT_EQ(currentMode(probe), original);
+}
+
+// Full screen at a listed size: the run switches the screen; a close request from the
+// window manager, or an interrupt, ends the loop like Escape, and the mode comes back.
+TEST_F(FrameLoop, CloseRequestOrInterruptEndsTheRunAndRestoresTheMode)
+{
+    ASSERT_TRUE(addScreenMode(probe, 1024, 768));
+    const char *ways[] = {"close request", "SIGTERM", "SIGINT"};
+    for (const char *way : ways) {
+        SCOPED_TRACE(way);
+        WindowWatch runWatch;
+        ASSERT_TRUE(runWatch.open());
+        Child run;
+        ASSERT_TRUE(run.start({FRAMELOOP}));
+        Window dialog = runWatch.waitMappedNamed("Brellix", 30);
+        ASSERT_NE(dialog, None);
+        usleep(500000);
+        ASSERT_TRUE(clickAt(dialog, spots.demo_x, spots.demo_y));
+        Window demo = runWatch.waitMappedOfSize(1024, 768, 60);
+        ASSERT_NE(demo, None) << run.output();
+        ScreenMode during = currentMode(probe);
+        EXPECT_EQ(during.width, 1024);
+        EXPECT_EQ(during.height, 768);
+
+        if (std::string(way) == "close request")
+            sendCloseRequest(runWatch.dpy, demo);
+        else
+            kill(run.pid, std::string(way) == "SIGTERM" ? SIGTERM : SIGINT);
+        ASSERT_EQ(run.finish(60), 0) << run.output();
+        auto report = readReport(run.output());
+        EXPECT_EQ(report["calls"], "IMFX");
+        // The iteration under way completes: the counts end equal. A close request is
+        // read by the event drain, so exactly one more frame follows; a signal may land
+        // anywhere in an iteration, so at most one more does.
+        EXPECT_EQ(report["frames"], report["syncs"]);
+        EXPECT_EQ(report["frames"], report["swaps"]);
+        if (std::string(way) == "close request") {
+            EXPECT_EQ(report["after-stop"], "1/1/1");
+        } else {
+            const char *completions[] = {"0/0/0", "0/0/1", "0/1/1", "1/1/1"};
+            EXPECT_NE(std::find(std::begin(completions), std::end(completions), report["after-stop"]),
+                      std::end(completions)) << report["after-stop"];
+        }
+        EXPECT_EQ(report["released"], "1");
+        EXPECT_EQ(currentMode(probe), original);
+        if (!(currentMode(probe) == original))
+            setMode(probe, original);
+    }
+}
+
+// "Die": status 1, and nothing after the dialog runs: no window, no demo, no music.
+TEST_F(FrameLoop, DieEndsTheProgramWithoutAWindow)
+{
+    startThroughDialog({"Die"});
+    EXPECT_EQ(program.finish(30), 1) << program.output();
+    watch.pump(0.2);
+    EXPECT_EQ(watch.createdOfSize(1024, 768), (Window)None);
+    EXPECT_TRUE(readReport(program.output()).empty()) << program.output();
+    EXPECT_EQ(currentMode(probe), original);
+}
+
+// Without a display the dialog cannot open; without OpenGL 4.1 (Mesa's softpipe) the window
+// cannot get its context. Either way: a clear line, status 1, the demo never starts, and a
+// full-screen choice leaves the screen mode as it was.
+TEST_F(FrameLoop, NoDisplayOrNoOpenGL41EndsWithAClearLineAndStatus1)
+{
+    ASSERT_TRUE(program.start({FRAMELOOP}, {}, {"DISPLAY"}));
+    EXPECT_EQ(program.finish(30), 1);
+    EXPECT_NE(program.output().find("Cannot open the X display"), std::string::npos) << program.output();
+    EXPECT_TRUE(readReport(program.output()).empty());
+
+    ASSERT_TRUE(addScreenMode(probe, 1024, 768));
+    Child softpipe;
+    ASSERT_TRUE(softpipe.start({FRAMELOOP}, {"GALLIUM_DRIVER=softpipe", "LIBGL_ALWAYS_SOFTWARE=1"}));
+    Window dialog = watch.waitMappedNamed("Brellix", 30);
+    ASSERT_NE(dialog, None);
+    usleep(500000);
+    ASSERT_TRUE(clickAt(dialog, spots.demo_x, spots.demo_y));
+    EXPECT_EQ(softpipe.finish(60), 1);
+    EXPECT_NE(softpipe.output().find("Cannot create an OpenGL 4.1 core context"), std::string::npos)
+        << softpipe.output();
+    EXPECT_TRUE(readReport(softpipe.output()).empty());
+    EXPECT_EQ(currentMode(probe), original);
+}
