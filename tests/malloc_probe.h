@@ -1,0 +1,7 @@
+// malloc_probe.h - see malloc_probe.cpp. Only calls from statically linked objects (the demo
+// core, the test) pass through the probe; shared libraries call malloc directly.
+#pragma once
+#include <cstddef>
+
+extern size_t g_mallocLargest;    // largest request seen since it was last reset
+extern size_t g_mallocFailSize;   // the next request of exactly this size fails (0: none)
