@@ -1,0 +1,119 @@
+// director_helpers.h - what the director, sky, capture and content tests share: a scratch run
+// folder assembled from the real one (so that single files can be left out or replaced), PNG
+// reading, and standard-output capture.
+#pragma once
+#include <gtest/gtest.h>
+#include <png.h>          // png_image: reading captured frames and fixtures
+#include <unistd.h>       // chdir, getcwd
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+// A fresh directory under /tmp with data/texture and shaders in it; removed at exit.
+inline std::string makeScratchRun(const char *tag)
+{
+    std::string templ = std::string("/tmp/vandrel-") + tag + "-XXXXXX";
+    std::vector<char> buf(templ.begin(), templ.end());
+    buf.push_back('\0');
+    const char *made = mkdtemp(buf.data());
+    if (!made)
+        abort();
+    std::string dir = made;
+    std::string mk = "mkdir -p '" + dir + "/data/texture' '" + dir + "/shaders'";
+    if (system(mk.c_str()) != 0)
+        abort();
+    static std::vector<std::string> all;
+    all.push_back(dir);
+    static struct Cleanup {
+        ~Cleanup() { for (auto &d : all) { std::string cmd = "rm -rf '" + d + "'"; if (system(cmd.c_str())) {} } }
+    } cleanup;
+    return dir;
+}
+
+// Copies run-folder files (paths relative to the real run folder) into a scratch run folder.
+inline void copyFromRun(const std::string &dir, const std::vector<std::string> &files)
+{
+    for (const std::string &f : files) {
+        std::string cmd = "cp '" + std::string(VANDREL_RUN_DIR) + "/" + f + "' '" + dir + "/" + f + "'";
+        if (system(cmd.c_str()) != 0)
+            ADD_FAILURE() << "cannot copy " << f;
+    }
+}
+
+// Changes into a directory for the lifetime of the guard.
+struct InDirectory {
+    std::string previous;
+    explicit InDirectory(const std::string &dir)
+    {
+        char cwd[4096];
+        previous = getcwd(cwd, sizeof cwd) ? cwd : VANDREL_RUN_DIR;
+        if (chdir(dir.c_str()) != 0)
+            ADD_FAILURE() << "cannot enter " << dir;
+    }
+    ~InDirectory() { if (chdir(previous.c_str()) != 0) abort(); }
+};
+
+// An RGBA picture, top row first.
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+    const uint8_t *at(int x, int y) const { return &rgba[((size_t)y * width + x) * 4]; }
+};
+
+// Reads any PNG as RGBA; an empty picture if it cannot.
+inline Picture readPicture(const std::string &path)
+{
+    Picture p;
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return p;
+    image.format = PNG_FORMAT_RGBA;
+    p.rgba.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, p.rgba.data(), 0, nullptr)) {
+        p.rgba.clear();
+        return p;
+    }
+    p.width = (int)image.width;
+    p.height = (int)image.height;
+    return p;
+}
+
+// Writes an RGBA picture as PNG (fixtures).
+inline bool writePicture(const std::string &path, const Picture &p)
+{
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = p.width;
+    image.height = p.height;
+    image.format = PNG_FORMAT_RGBA;
+    return png_image_write_to_file(&image, path.c_str(), 0, p.rgba.data(), 0, nullptr) != 0;
+}
+
+// Runs f and returns what it wrote on standard output.
+template <typename F>
+std::string stdoutOf(F f)
+{
+    fflush(stdout);
+    testing::internal::CaptureStdout();
+    f();
+    fflush(stdout);
+    return testing::internal::GetCapturedStdout();
+}
+
+// Reads a whole file; empty when it cannot be read.
+inline std::string fileBytes(const std::string &path)
+{
+    std::string bytes;
+    FILE *fp = fopen(path.c_str(), "rb");
+    if (!fp)
+        return bytes;
+    char block[65536];
+    size_t got;
+    while ((got = fread(block, 1, sizeof block, fp)) > 0)
+        bytes.append(block, got);
+    fclose(fp);
+    return bytes;
+}
