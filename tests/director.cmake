@@ -6,3 +6,13 @@ vandrel_test(test_director SOURCES tests/test_director.cpp LIBS offscreen vandre
 
 # The night-sky dome: coverage and direction mapping from every scene's camera, bad inputs.
 vandrel_test(test_sky SOURCES tests/test_sky.cpp LIBS offscreen vandrel_core GL)
+
+# The frame-capture tool end to end (a GL process of its own, hence the GL lock).
+vandrel_test(test_capture SOURCES tests/test_capture.cpp LIBS PNG::PNG GL)
+target_compile_definitions(test_capture PRIVATE CAPTURE_TOOL="$<TARGET_FILE:vandrel-capture>")
+add_dependencies(test_capture vandrel-capture)
+
+# The content generators of the logos, the dome and the night sky give the same bytes every run.
+vandrel_test(test_content_director SOURCES tests/test_content.cpp LIBS PNG::PNG)
+target_compile_definitions(test_content_director PRIVATE GEN_OVERLAY="$<TARGET_FILE:gen_overlay>"
+  GEN_SKY_DOME="$<TARGET_FILE:gen_sky_dome>" GEN_NIGHT_SKY="$<TARGET_FILE:gen_night_sky>")

@@ -1,0 +1,138 @@
+// test_capture.cpp - the frame-capture tool end to end: the real director, scenes and renderer
+// rendering the opening seconds headless. The frames at 3, 10, 18 and 26 s show the maker
+// group, title, credits and event logos (the solid inside of every letter comes out in the
+// logo's own colour, whatever the scene behind it), 31 s shows none of them, a frame renders
+// the same bytes twice, the GLUT build's signature changes only its corner, and bad
+// arguments are refused.
+#include "director_helpers.h"
+#include <sys/wait.h>   // WIFEXITED
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+static const int W = 1280, H = 720;
+
+// Runs the tool from the run folder; returns its exit status and keeps its output.
+static int runCapture(const std::string &args, std::string *output = nullptr)
+{
+    std::string cmd = std::string("cd '") + VANDREL_RUN_DIR + "' && '" + CAPTURE_TOOL + "' " + args + " 2>&1";
+    FILE *pipe = popen(cmd.c_str(), "r");
+    if (!pipe)
+        return -1;
+    std::string out;
+    char line[512];
+    while (fgets(line, sizeof line, pipe))
+        out += line;
+    int status = pclose(pipe);
+    if (output)
+        *output = out;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Frame pixels that lie inside a logo's letters: every logo texel around the pixel's
+// footprint is fully opaque (alpha 0 in the overlay convention).
+struct Inside { int x, y; uint8_t rgb[3]; };
+static std::vector<Inside> letterInsides(const Picture &logo)
+{
+    std::vector<Inside> inside;
+    double sx = (double)logo.width / W, sy = (double)logo.height / H;
+    for (int y = 0; y < H; y += 2)
+        for (int x = 0; x < W; x += 2) {
+            int cx = (int)((x + 0.5) * sx), cy = (int)((y + 0.5) * sy);
+            bool solid = true;
+            for (int j = -2; j <= 2 && solid; j++)
+                for (int i = -2; i <= 2 && solid; i++) {
+                    int lx = std::min(logo.width - 1, std::max(0, cx + i)), ly = std::min(logo.height - 1, std::max(0, cy + j));
+                    solid = logo.at(lx, ly)[3] == 0;
+                }
+            if (solid) {
+                const uint8_t *p = logo.at(cx, cy);
+                inside.push_back({x, y, {p[0], p[1], p[2]}});
+            }
+        }
+    return inside;
+}
+
+// Share of those pixels whose colour in the frame is the logo's own.
+static double shareShowing(const Picture &frame, const std::vector<Inside> &inside)
+{
+    size_t match = 0;
+    for (const Inside &i : inside) {
+        const uint8_t *p = frame.at(i.x, i.y);
+        match += std::abs(p[0] - i.rgb[0]) <= 3 && std::abs(p[1] - i.rgb[1]) <= 3 && std::abs(p[2] - i.rgb[2]) <= 3;
+    }
+    return inside.empty() ? 0.0 : (double)match / inside.size();
+}
+
+static double meanDifference(const Picture &a, const Picture &b)
+{
+    double sum = 0;
+    for (size_t i = 0; i < a.rgba.size(); i++)
+        sum += std::abs(a.rgba[i] - b.rgba[i]);
+    return sum / a.rgba.size();
+}
+
+TEST(Capture, OpeningFramesShowTheFourLogosInTurn)
+{
+    std::string out = makeScratchRun("capture");
+    std::string log;
+    ASSERT_EQ(0, runCapture("--size 1280x720 --at 3,10,18,26,31 --out '" + out + "/shots/'", &log)) << log;
+
+    const char *times[] = {"003.000", "010.000", "018.000", "026.000", "031.000"};
+    const char *logos[] = {"brellix", "vandrel", "korrindax", "velgard_2013"};
+    std::vector<Picture> frames;
+    for (const char *t : times) {
+        frames.push_back(readPicture(out + "/shots/t" + t + ".png"));
+        ASSERT_EQ(W, frames.back().width) << t;
+        ASSERT_EQ(H, frames.back().height) << t;
+    }
+    for (int k = 0; k < 4; k++) {
+        Picture logo = readPicture(std::string(VANDREL_RUN_DIR) + "/data/texture/" + logos[k] + ".png");
+        ASSERT_GT(logo.width, 0) << logos[k];
+        std::vector<Inside> inside = letterInsides(logo);
+        ASSERT_GT(inside.size(), 400u) << logos[k] << " has letters";
+        EXPECT_GT(shareShowing(frames[k], inside), 0.97) << logos[k] << " at " << times[k];
+        EXPECT_LT(shareShowing(frames[4], inside), 0.5) << logos[k] << " is gone at 31 s";
+        for (int other = 0; other < 4; other++) {
+            if (other != k)
+                EXPECT_LT(shareShowing(frames[other], inside), 0.5) << logos[k] << " at " << times[other];
+        }
+    }
+    for (int a = 0; a < 5; a++)
+        for (int b = a + 1; b < 5; b++)
+            EXPECT_GT(meanDifference(frames[a], frames[b]), 0.5) << times[a] << " and " << times[b];
+
+    // Deterministic: another run renders the same pixels.
+    ASSERT_EQ(0, runCapture("--size 1280x720 --at 10 --out '" + out + "/again'", &log)) << log;
+    Picture again = readPicture(out + "/again/t010.000.png");
+    EXPECT_TRUE(again.rgba == frames[1].rgba);
+
+    // The GLUT build's fallback logo: past the logos only the lower right corner changes.
+    ASSERT_EQ(0, runCapture("--size 1280x720 --at 31 --glut-overlay --out '" + out + "/glut'", &log)) << log;
+    Picture glut = readPicture(out + "/glut/t031.000.png");
+    ASSERT_EQ(W, glut.width);
+    size_t changed = 0, outsideCorner = 0;
+    for (int y = 0; y < H; y++)
+        for (int x = 0; x < W; x++) {
+            const uint8_t *a = glut.at(x, y), *b = frames[4].at(x, y);
+            if (std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 6) {
+                changed++;
+                outsideCorner += x < W * 2 / 3 || y < H * 4 / 5;
+            }
+        }
+    EXPECT_GT(changed, 300u);
+    EXPECT_EQ(0u, outsideCorner);
+}
+
+TEST(Capture, RefusesBadArguments)
+{
+    const char *bad[] = {"", "--at", "--at 3,x", "--at 3,,4", "--size 0x0 --at 3", "--size 1280 --at 3",
+                         "--at 3 --from 0 --to 1 --fps 30", "--from 5 --to 1 --fps 30", "--at 3 --replay-rate 0",
+                         "--at nan", "--bogus 1 --at 3"};
+    for (const char *args : bad) {
+        std::string log;
+        EXPECT_EQ(2, runCapture(args, &log)) << args << "\n" << log;
+        EXPECT_NE(std::string::npos, log.find("usage:")) << args;
+    }
+}
