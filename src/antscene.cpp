@@ -47,6 +47,17 @@ static void drawIfLoaded(Mesh3D *mesh)
         drawMesh3D(mesh);
 }
 
+// Gives a texture of this scene mipmaps: the soil runs to the horizon and the ant's chitin is
+// seen from afar, and without them both would sparkle as the camera moves.
+static void addMipmaps(GLuint texture)
+{
+    if (!texture)
+        return;
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+}
+
 // ---- public functions -------------------------------------------------------------------
 
 // Camera position for demo time t. Every window owns its opening instant: exactly at 7.4,
@@ -112,6 +123,9 @@ void initAntScene(float *pmatrix)
     anttext = loadPNGTexture("data/texture/hangya_textura.png");
     groundtext = loadPNGTexture("data/texture/foldkep.png");
     grasstext = loadPNGTexture("data/texture/fu_textura.png");
+    addMipmaps(anttext);
+    addMipmaps(groundtext);
+    addMipmaps(grasstext);
 }
 
 // One frame: the camera of the moment (and the projection where the path asks), then the draw.

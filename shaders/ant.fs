@@ -1,0 +1,162 @@
+#version 410 core
+// ant.fs - the ant program's fragment stage: moonlight on chitin, leaves and soil.
+//
+// Light: a cool moon (key) high behind the ant as the opening camera sees it, the night sky's
+// blue as a soft fill from above with a dim bounce from the ground, and a rim that outlines
+// every shape against the dark. The texture's alpha is the surface's gloss: the ant's chitin
+// is glossy, the soil matte. Relief comes from the texture's brightness (bump mapping in the
+// texture's own frame), shadows from the ant's body on what lies beneath it are traced against
+// three ellipsoids, leaves let the moonlight through, and the far ground sinks into the night.
+// Output 1 carries a little glow from the brightest highlights for the post-process.
+
+in vec3 gWorld;
+in vec3 gNormal;
+in vec2 gTexcoord;
+flat in float gVariant;
+
+uniform sampler2D tex;
+uniform mat4 camera;
+uniform int clone;
+
+layout(location = 0) out vec4 FragColor;
+layout(location = 1) out vec4 GlowColor;
+
+const vec3 MOON_DIR = normalize(vec3(-0.42, 0.62, 0.66));   // towards the moon
+const vec3 MOON = vec3(0.60, 0.72, 1.0) * 1.25;
+const vec3 SKY_FILL = vec3(0.030, 0.050, 0.120);
+const vec3 GROUND_FILL = vec3(0.018, 0.015, 0.012);
+const vec3 RIM = vec3(0.30, 0.42, 0.85);
+const vec3 NIGHT = vec3(0.010, 0.013, 0.026);               // the sky's own background
+
+// The ant's body for shadows: thorax centre and heading, and three ellipsoids in its frame
+// (x forward, y left, z up): gaster, thorax, head.
+const vec3 ANT = vec3(0.0769, 4.863, 16.9051);
+const float HEADING = -1.05;
+const float SCALE = 1.15;   // the model's scale in the world
+const vec3 BODY_C[3] = vec3[3](vec3(-0.64, 0.0, -0.09), vec3(0.09, 0.0, 0.02), vec3(0.62, 0.0, 0.05));
+const vec3 BODY_R[3] = vec3[3](vec3(0.38, 0.225, 0.20), vec3(0.29, 0.09, 0.10), vec3(0.17, 0.16, 0.10));
+
+vec3 toLinear(vec3 c) { return c * c; }
+
+// Light let through by the ant's body along the ray from p towards the moon (soft-edged).
+float bodyShadow(vec3 p, vec3 dir)
+{
+    float c = cos(-HEADING), s = sin(-HEADING);
+    mat3 toAnt = mat3(c, s, 0.0, -s, c, 0.0, 0.0, 0.0, 1.0);
+    vec3 o = toAnt * (p - ANT) / SCALE;
+    vec3 d = toAnt * dir;
+    float lit = 1.0;
+    for (int i = 0; i < 3; i++) {
+        vec3 oo = (o - BODY_C[i]) / BODY_R[i];
+        vec3 dd = d / BODY_R[i];
+        float along = -dot(oo, dd) / dot(dd, dd);
+        if (along <= 0.0 || dot(oo, oo) < 1.3)
+            continue;   // the body lies behind p, or p is on this part itself
+        float miss = length(oo + dd * along);
+        lit *= smoothstep(0.75, 1.25, miss);
+    }
+    return lit;
+}
+
+// Dimming of light from the sky near and under the ant's body (ambient occlusion).
+float bodyOcclusion(vec3 p)
+{
+    float c = cos(-HEADING), s = sin(-HEADING);
+    vec3 o = mat3(c, s, 0.0, -s, c, 0.0, 0.0, 0.0, 1.0) * (p - ANT) / SCALE;
+    float occ = 1.0;
+    for (int i = 0; i < 3; i++) {
+        vec3 q = (o - BODY_C[i]) / (BODY_R[i] * 1.9);
+        occ *= 1.0 - 0.55 * exp(-2.5 * max(dot(q, q) - 0.28, 0.0)) * smoothstep(0.2, -0.6, q.z);
+    }
+    return occ;
+}
+
+// Moonlight through a canopy high above: soft dapples cast along the light, and an opening in
+// the leaves right above the ant, so that it stands in a pool of light.
+float canopy(vec3 p)
+{
+    vec2 q = p.xy + MOON_DIR.xy / MOON_DIR.z * (40.0 - p.z);
+    vec2 a = q - (ANT.xy + MOON_DIR.xy / MOON_DIR.z * (40.0 - ANT.z));
+    float leaves = sin(q.x * 0.55 + sin(q.y * 0.43) * 1.6) * sin(q.y * 0.61 + sin(q.x * 0.37 + 1.0) * 1.4);
+    leaves += 0.45 * sin(q.x * 1.7 - q.y * 1.3 + 2.0) * sin(q.x * 1.1 + q.y * 1.9);
+    float open = exp(-dot(a, a) / 10.0);
+    return max(smoothstep(0.0, 0.6, leaves) * 0.92 + 0.08, open);
+}
+
+float luminance(vec3 c) { return dot(c, vec3(0.3, 0.55, 0.15)); }
+
+void main()
+{
+    vec3 eye = -transpose(mat3(camera)) * camera[3].xyz;
+    vec3 toEye = eye - gWorld;
+    float dist = length(toEye);
+    vec3 V = toEye / dist;
+    vec3 N = normalize(gNormal);
+    if (!gl_FrontFacing)
+        N = -N;   // both sides of a leaf
+
+    vec4 texel = texture(tex, gTexcoord);
+    vec3 albedo = toLinear(texel.rgb);
+    float gloss = texel.a;
+
+    // Relief from the brightness of the texture, in the frame that the texture coordinates
+    // span on the surface (built from screen-space derivatives).
+    vec3 dp1 = dFdx(gWorld), dp2 = dFdy(gWorld);
+    vec2 duv1 = dFdx(gTexcoord), duv2 = dFdy(gTexcoord);
+    vec3 dp2perp = cross(dp2, N), dp1perp = cross(N, dp1);
+    vec3 T = dp2perp * duv1.x + dp1perp * duv2.x;
+    vec3 B = dp2perp * duv1.y + dp1perp * duv2.y;
+    float frameScale = inversesqrt(max(max(dot(T, T), dot(B, B)), 1e-20));
+    vec2 texelStep = 1.0 / vec2(textureSize(tex, 0));
+    float h0 = luminance(texel.rgb);
+    float hu = luminance(texture(tex, gTexcoord + vec2(texelStep.x, 0.0)).rgb);
+    float hv = luminance(texture(tex, gTexcoord + vec2(0.0, texelStep.y)).rgb);
+    float bump = clone == 1 ? 1.2 : mix(7.0, 2.0, gloss);
+    bump *= 1.0 - smoothstep(15.0, 40.0, dist);
+    vec3 Nb = normalize(N - bump * ((hu - h0) * T + (hv - h0) * B) * frameScale);
+    if (dot(Nb, N) > 0.2)
+        N = Nb;
+
+    // Per-copy tint of the plants: some fresher, some yellowing, some bluish in the shade.
+    if (clone == 1) {
+        vec3 tint = mix(vec3(0.85, 1.05, 0.8), vec3(1.25, 1.05, 0.6), gVariant);
+        if (gTexcoord.x < 0.75 || gTexcoord.y < 0.5)
+            albedo *= tint;
+    }
+
+    // Light.
+    float NdotL = dot(N, MOON_DIR);
+    float shadow = (clone == 1 ? 1.0 : bodyShadow(gWorld, MOON_DIR)) * canopy(gWorld);
+    float occlusion = bodyOcclusion(gWorld);
+    vec3 diffuse = MOON * max(NdotL, 0.0) * shadow;
+    vec3 fill = mix(GROUND_FILL, SKY_FILL, 0.5 + 0.5 * N.z) * occlusion;
+
+    // Specular: Blinn-Phong, tight and bright on glossy chitin, broad and faint on soil.
+    vec3 H = normalize(MOON_DIR + V);
+    float shininess = mix(8.0, 180.0, gloss * gloss);
+    float spec = pow(max(dot(N, H), 0.0), shininess) * (shininess + 8.0) / 25.0 * mix(0.02, 0.5, gloss);
+    vec3 specular = MOON * spec * shadow * step(0.0, NdotL);
+
+    // Rim: grazing view angles pick up the sky.
+    float facing = max(dot(N, V), 0.0);
+    // Only the glossy chitin takes a strong rim; soil seen edge-on must stay dark.
+    float rimStrength = clone == 1 ? 0.15 : 0.9 * smoothstep(0.4, 0.8, gloss);
+    vec3 rim = RIM * pow(1.0 - facing, 4.0) * rimStrength * occlusion;
+
+    vec3 colour = albedo * (diffuse + fill) + specular + rim * mix(vec3(1.0), albedo * 3.0, 0.3);
+
+    // Leaves and petals glow when the moon is behind them.
+    if (clone == 1) {
+        float through = max(-NdotL, 0.0) * 0.55 + pow(max(dot(-V, MOON_DIR), 0.0), 6.0) * 0.8;
+        colour += albedo * MOON * through * vec3(0.9, 1.1, 0.7);
+    }
+
+    // Distance: the ground fades into the night towards the horizon.
+    float haze = 1.0 - exp(-max(dist - 5.0, 0.0) * 0.03);
+    colour = mix(colour, NIGHT, haze);
+
+    colour = sqrt(max(colour, vec3(0.0)));
+    FragColor = vec4(colour, 1.0);
+    vec3 glint = max(sqrt(specular) - 0.55, vec3(0.0));
+    GlowColor = vec4(glint * 0.8, 1.0);
+}
