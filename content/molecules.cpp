@@ -1,24 +1,27 @@
 // molecules.cpp - writes the three molecules of the molecule scene as PDB files:
-//   data/2E0Z.pdb  an encapsulin-like protein cage of an archaeon (T=3: 12 pentamers, 20 hexamers)
-//   data/4B03.pdb  a mature flavivirus particle: 30 rafts of three E dimers in a herringbone,
-//                  a lipid membrane (HETATM) and a nucleocapsid core
-//   data/4GH4.pdb  a picornavirus capsid: VP1 star-shaped mesas at the 5-fold axes ringed by a
-//                  canyon, VP2 and VP3 alternating around the 3-fold axes
+//   data/2E0Z.pdb  an encapsulin-like protein cage of an archaeon: a T=3 shell of 12 pentamers
+//                  and 20 hexamers (180 subunits), cargo proteins inside
+//   data/4B03.pdb  a mature dengue virus particle: 30 rafts of three E-protein dimers lying
+//                  flat in a herringbone, over a nucleocapsid core
+//   data/4GH4.pdb  a picornavirus capsid (foot-and-mouth disease virus): VP1 star-shaped mesas
+//                  round the 5-fold axes ringed by the canyon, VP2 and VP3 alternating round
+//                  the 3-fold axes, VP4 lining the inside
 //
-// These are stylised coarse models, one bead per group of residues, sized for the scene
-// (about 65 units across, where the demo draws every bead as a sphere of radius 1).
-// Every structure is one asymmetric unit repeated by the 60 rotations of the icosahedral
-// group, so the particles are exactly symmetric and centred on the origin.
+// These are stylised coarse-grained models, one bead per few dozen residues, about 65 units
+// across (the scene draws every bead as a sphere). They are built on the icosahedral axes
+// (2-fold axes on x, y and z), so each particle is exactly symmetric and centred on the origin.
+// The bead count is the frame-time budget of the scene: about 1100 beads per molecule.
 //
 // The scene's shaders colour beads by a class that rides on the bead's distance from the
 // centre: radii are multiples of 0.25 plus 0.05 x class (class 0..4). The files stay valid
-// PDB text; only that the last digits of the radius mean something is our own convention.
+// PDB text; that the last digits of the radius mean something is our own convention.
 #include "common.h"   // Rng, fail
 
-#include <algorithm>  // std::max, std::min, std::sort
+#include <algorithm>  // std::max, std::min
 #include <cmath>      // sqrt, sin, cos, acos, atan2, exp, floor
-#include <cstdio>     // FILE, fprintf
+#include <cstdio>     // FILE, fprintf, printf
 #include <string>
+#include <utility>    // std::swap
 #include <vector>
 
 namespace {
@@ -26,7 +29,7 @@ namespace {
 struct V3 {
     double x, y, z;
 };
-
+V3 operator+(V3 a, V3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 V3 operator-(V3 a, V3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 V3 operator*(V3 a, double s) { return {a.x * s, a.y * s, a.z * s}; }
 double dot(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
@@ -116,7 +119,8 @@ Icosahedral makeIcosahedral()
     return ico;
 }
 
-// Index of the axis nearest to direction d (largest cosine), and that cosine.
+// Index of the axis nearest to direction d (largest cosine), optionally its cosine; `skip`
+// leaves one axis out (for the second nearest).
 int nearest(const std::vector<V3> &axes, V3 d, double *cosine = nullptr, int skip = -1)
 {
     int best = -1;
@@ -133,9 +137,9 @@ int nearest(const std::vector<V3> &axes, V3 d, double *cosine = nullptr, int ski
     return best;
 }
 
-double angleBetween(V3 a, V3 b) { return std::acos(std::max(-1.0, std::min(1.0, dot(a, b)))); }
+double angle(V3 a, V3 b) { return std::acos(std::max(-1.0, std::min(1.0, dot(a, b)))); }
 
-// Signed angle of direction d around axis a, measured from reference direction ref.
+// Signed angle of direction d around axis a, from reference direction ref (right-handed).
 double azimuth(V3 a, V3 ref, V3 d)
 {
     V3 e1 = unit(ref - a * dot(ref, a));
@@ -144,90 +148,65 @@ double azimuth(V3 a, V3 ref, V3 d)
     return std::atan2(dot(t, e2), dot(t, e1));
 }
 
+// The direction at angular distance rho from axis a, at azimuth psi from ref.
+V3 around(V3 a, V3 ref, double rho, double psi)
+{
+    V3 e1 = unit(ref - a * dot(ref, a));
+    V3 e2 = cross(a, e1);
+    return a * std::cos(rho) + (e1 * std::cos(psi) + e2 * std::sin(psi)) * std::sin(rho);
+}
+
 double gauss(double x, double centre, double width)
 {
     double u = (x - centre) / width;
     return std::exp(-u * u);
 }
-double smoothstep(double a, double b, double x)
+
+// The vertices of a geodesic sphere of frequency n: every icosahedron face cut into n^2
+// triangles, projected onto the unit sphere; 10 n^2 + 2 directions, shared ones once.
+std::vector<V3> geodesic(const Icosahedral &ico, int n)
 {
-    double t = std::max(0.0, std::min(1.0, (x - a) / (b - a)));
-    return t * t * (3 - 2 * t);
+    std::vector<V3> out;
+    auto add = [&](V3 p) {
+        p = unit(p);
+        for (V3 o : out)
+            if (len(o - p) < 1e-7)
+                return;
+        out.push_back(p);
+    };
+    for (size_t i = 0; i < ico.five.size(); i++)
+        for (size_t j = i + 1; j < ico.five.size(); j++)
+            for (size_t k = j + 1; k < ico.five.size(); k++) {
+                V3 A = ico.five[i], B = ico.five[j], C = ico.five[k];
+                double edge = 63.5 * DEG;   // neighbours on the icosahedron are 63.43 degrees apart
+                if (angle(A, B) > edge || angle(B, C) > edge || angle(A, C) > edge)
+                    continue;
+                for (int a = 0; a <= n; a++)
+                    for (int b = 0; a + b <= n; b++)
+                        add(A + (B - A) * ((double)a / n) + (C - A) * ((double)b / n));
+            }
+    if (out.size() != (size_t)(10 * n * n + 2))
+        fail("geodesic sphere miscounted");
+    return out;
 }
 
-// Points of one asymmetric unit on the unit sphere whose 60 images keep at least an angle
-// `spacing` from each other: dart throwing folded into the fundamental domain.
-std::vector<V3> symmetricPoisson(const Icosahedral &ico, double spacing, uint64_t seed, int patience)
-{
-    const V3 ref = unit({0.13, 0.29, 0.95});   // a generic direction: its images are all distinct
-    std::vector<V3> refOrbit;
-    for (const M3 &r : ico.g) {
-        // the inverse of a rotation is its transpose
-        M3 t = {{r.m[0], r.m[3], r.m[6], r.m[1], r.m[4], r.m[7], r.m[2], r.m[5], r.m[8]}};
-        refOrbit.push_back(mul(t, ref));
-    }
-    // A coarse grid over the cube [-1, 1]^3 holds every accepted image for the distance test.
-    const double chord = 2 * std::sin(spacing / 2);
-    const int cells = std::max(1, (int)(2.0 / chord));
-    std::vector<std::vector<V3>> grid((size_t)cells * cells * cells);
-    auto cellOf = [&](V3 p, int *c) {
-        c[0] = std::min(cells - 1, (int)((p.x + 1) / 2 * cells));
-        c[1] = std::min(cells - 1, (int)((p.y + 1) / 2 * cells));
-        c[2] = std::min(cells - 1, (int)((p.z + 1) / 2 * cells));
-    };
-    auto farFromAll = [&](V3 p) {
-        int c[3];
-        cellOf(p, c);
-        for (int x = std::max(0, c[0] - 1); x <= std::min(cells - 1, c[0] + 1); x++)
-            for (int y = std::max(0, c[1] - 1); y <= std::min(cells - 1, c[1] + 1); y++)
-                for (int z = std::max(0, c[2] - 1); z <= std::min(cells - 1, c[2] + 1); z++)
-                    for (V3 q : grid[((size_t)x * cells + y) * cells + z])
-                        if (len(q - p) < chord)
-                            return false;
-        return true;
-    };
-
-    Rng rng(seed);
-    std::vector<V3> unitPoints;
-    for (int misses = 0; misses < patience;) {
-        double z = rng.range(-1, 1), a = rng.range(0, 2 * PI);
-        double s = std::sqrt(std::max(0.0, 1 - z * z));
-        V3 p = {s * std::cos(a), s * std::sin(a), z};
-        int k = nearest(refOrbit, p);
-        p = mul(ico.g[k], p);                   // the image of p in the fundamental domain
-        bool ok = farFromAll(p);
-        for (size_t j = 1; ok && j < ico.g.size(); j++)
-            ok = len(mul(ico.g[j], p) - p) >= chord;
-        if (!ok) {
-            misses++;
-            continue;
-        }
-        misses = 0;
-        unitPoints.push_back(p);
-        for (const M3 &r : ico.g) {
-            V3 q = mul(r, p);
-            int c[3];
-            cellOf(q, c);
-            grid[((size_t)c[0] * cells + c[1]) * cells + c[2]].push_back(q);
-        }
-    }
-    return unitPoints;
-}
-
-// One bead of an asymmetric unit.
+// One bead of the file.
 struct Bead {
     V3 dir;          // unit direction from the centre
     double radius;   // distance from the centre before the class is written into it
     int cls;         // 0..4, read back by the shaders
-    bool het;        // HETATM (lipid head groups) rather than ATOM
-    int part;        // which protein of the unit it belongs to (orders the residues)
 };
 
-// A whole structure: its asymmetric unit, the file's names for it.
+// A chain of beads with the residue name they carry.
+struct Chain {
+    std::vector<Bead> beads;
+    bool het = false;
+    std::string resname;   // for HETATM chains; protein chains follow a pseudo-sequence
+};
+
 struct Structure {
     std::string file, idcode, header, title, compound, source;
-    std::vector<std::string> partNames;   // residue name of each part for HETATM, chain order
-    std::vector<Bead> unit;
+    std::vector<Chain> chains;
 };
 
 // The radius with the class carried in its last digits: a multiple of 0.25 plus 0.05 x cls.
@@ -235,77 +214,65 @@ double encodeRadius(double r, int cls) { return 0.25 * std::floor(r / 0.25 + 0.5
 
 const char *const AMINO[20] = {"ALA", "ARG", "ASN", "ASP", "CYS", "GLN", "GLU", "GLY", "HIS", "ILE",
                                "LEU", "LYS", "MET", "PHE", "PRO", "SER", "THR", "TRP", "TYR", "VAL"};
-// Chain identifiers of the 60 copies.
-const char CHAINS[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+const char CHAIN_IDS[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
-// Writes the structure: every copy of the asymmetric unit is one chain, closed by TER.
-void writePDB(const Icosahedral &ico, const Structure &s)
+// Writes HEADER, TITLE, COMPND, SOURCE and REMARK records, then every chain as ATOM or HETATM
+// lines in the standard columns (one bead as the CA of a residue), a TER after each chain, END.
+void writePDB(const Structure &s)
 {
+    if (s.chains.size() > sizeof CHAIN_IDS - 1)
+        fail("too many chains in " + s.file);
     FILE *f = fopen(s.file.c_str(), "w");
     if (!f)
         fail("cannot write " + s.file);
+    size_t total = 0;
+    for (const Chain &c : s.chains)
+        total += c.beads.size();
     fprintf(f, "HEADER    %-40s01-JAN-13   %4s              \n", s.header.c_str(), s.idcode.c_str());
     fprintf(f, "TITLE     %-70s\n", s.title.c_str());
     fprintf(f, "COMPND    MOLECULE: %-60s\n", s.compound.c_str());
     fprintf(f, "SOURCE    ORGANISM_SCIENTIFIC: %-49s\n", s.source.c_str());
     fprintf(f, "EXPDTA    THEORETICAL MODEL                                                     \n");
     fprintf(f, "REMARK   1 STYLISED COARSE-GRAINED MODEL WRITTEN FOR A REAL-TIME DEMO, NOT AN    \n");
-    fprintf(f, "REMARK   1 EXPERIMENTAL STRUCTURE. ONE BEAD PER GROUP OF RESIDUES. THE FULL      \n");
-    fprintf(f, "REMARK   1 PARTICLE IS GIVEN: 60 CHAINS RELATED BY ICOSAHEDRAL SYMMETRY.         \n");
-    fprintf(f, "REMARK   1 BEADS PER CHAIN: %-5zu TOTAL: %-6zu                                 \n", s.unit.size(),
-            s.unit.size() * 60);
+    fprintf(f, "REMARK   1 EXPERIMENTAL STRUCTURE: ONE BEAD, NAMED CA, PER GROUP OF RESIDUES.    \n");
+    fprintf(f, "REMARK   1 %-4zu CHAINS, %-5zu BEADS, ICOSAHEDRAL SYMMETRY, CENTRED ON THE ORIGIN.  \n",
+            s.chains.size(), total);
 
-    // Residue names follow a fixed pseudo-sequence so the files read like protein.
     Rng seq(7);
-    std::vector<int> residue(s.unit.size());
-    for (size_t i = 0; i < s.unit.size(); i++)
-        residue[i] = (int)(seq.next() % 20);
-
     int serial = 1;
-    for (size_t c = 0; c < ico.g.size(); c++) {
-        char chain = CHAINS[c];
-        int last = 0;
-        const char *lastName = "ALA";
-        for (size_t i = 0; i < s.unit.size(); i++) {
-            const Bead &b = s.unit[i];
-            V3 p = mul(ico.g[c], b.dir) * encodeRadius(b.radius, b.cls);
-            int resSeq = (int)i + 1;
-            if (b.het) {
-                const char *name = s.partNames[b.part].c_str();
+    for (size_t c = 0; c < s.chains.size(); c++) {
+        const Chain &chain = s.chains[c];
+        char id = CHAIN_IDS[c];
+        const char *name = "ALA";
+        int resSeq = 0;
+        for (const Bead &b : chain.beads) {
+            V3 p = b.dir * encodeRadius(b.radius, b.cls);
+            resSeq++;
+            if (chain.het) {
+                name = chain.resname.c_str();
                 fprintf(f, "HETATM%5d  P   %3s %c%4d    %8.3f%8.3f%8.3f%6.2f%6.2f           P  \n", serial++,
-                        name, chain, resSeq, p.x, p.y, p.z, 1.0, 40.0);
-                lastName = name;
+                        name, id, resSeq, p.x, p.y, p.z, 1.0, 40.0);
             } else {
-                const char *name = AMINO[residue[i]];
+                name = AMINO[seq.next() % 20];
                 fprintf(f, "ATOM  %5d  CA  %3s %c%4d    %8.3f%8.3f%8.3f%6.2f%6.2f           C  \n", serial++,
-                        name, chain, resSeq, p.x, p.y, p.z, 1.0, 20.0 + 10.0 * b.cls);
-                lastName = name;
+                        name, id, resSeq, p.x, p.y, p.z, 1.0, 20.0 + 10.0 * b.cls);
             }
-            last = resSeq;
         }
         fprintf(f, "TER   %5d      %3s %c%4d                                                      \n", serial++,
-                lastName, chain, last);
+                name, id, resSeq);
     }
     fprintf(f, "END                                                                             \n");
     if (fclose(f) != 0)
         fail("cannot write " + s.file);
-    printf("%s: %zu beads\n", s.file.c_str(), s.unit.size() * 60);
-}
-
-// Beads in residue order: by part, then around the unit so neighbours follow each other.
-void orderUnit(std::vector<Bead> &unitBeads)
-{
-    std::stable_sort(unitBeads.begin(), unitBeads.end(), [](const Bead &a, const Bead &b) {
-        if (a.part != b.part)
-            return a.part < b.part;
-        return a.cls < b.cls;
-    });
+    printf("%s: %zu beads in %zu chains\n", s.file.c_str(), total, s.chains.size());
 }
 
 // ---- 2E0Z: an encapsulin-like cage, T=3 ---------------------------------------------------
-// Pentamers on the 5-fold axes and hexamers on the 3-fold axes, cut apart by seams, each
-// with a pore at its centre; every subunit a wedge with a raised ring of A-domains near the
-// pore, a chiral spine (the E-loop) reaching out, and grooves between subunits.
+// Each capsomer is a flower of concentric bead rings round a pore: pentamers (5, 10, 15
+// beads) on the 5-fold axes, hexamers (6, 12, 18) on the 3-fold axes. The inner ring is the
+// raised turret of A-domains, the outer ring dips into the seams between capsomers. Hexamer
+// subunits alternate between the two quasi-equivalent positions: facing a 2-fold (B) or a
+// 5-fold (C). One bead of each subunit stands up as its spine (the E-loop). Cargo inside.
 Structure makeCage(const Icosahedral &ico)
 {
     Structure s;
@@ -313,184 +280,158 @@ Structure makeCage(const Icosahedral &ico)
     s.idcode = "2E0Z";
     s.header = "VIRUS LIKE PARTICLE";
     s.title = "ENCAPSULIN-LIKE PROTEIN CAGE OF A HYPERTHERMOPHILIC ARCHAEON, T=3 SHELL";
-    s.compound = "ENCAPSULIN SHELL PROTEIN, 180 COPIES;";
+    s.compound = "ENCAPSULIN SHELL PROTEIN, 180 COPIES; CARGO PROTEIN;";
     s.source = "PYROCOCCUS FURIOSUS;";
-    s.partNames = {"ENC"};
-    const double R = 30.0, spacing = 1.72 / R;
-    for (V3 d : symmetricPoisson(ico, spacing, 2000, 3000)) {
-        double c5, c3;
-        int i5 = nearest(ico.five, d, &c5);
-        int i3 = nearest(ico.three, d, &c3);
-        double a5 = std::acos(c5), a3 = std::acos(c3);
-        bool penta = a5 <= a3;
-        V3 centre = penta ? ico.five[i5] : ico.three[i3];
-        double a = penta ? a5 : a3;
-        // Distance to the cell's border: the bisector towards the nearest other capsomer.
-        double border;
-        if (penta) {
-            border = (a3 - a5) / 2;
-        } else {
-            double c3b;
-            nearest(ico.three, d, &c3b, i3);
-            border = std::min(a5 - a3, std::acos(c3b) - a3) / 2;
-        }
-        double cellRadius = penta ? 18.7 * DEG : 20.9 * DEG;
-        double rho = a / cellRadius;
-        if (border * R < 0.85)
-            continue;   // seam between capsomers
-        if (rho < (penta ? 0.2 : 0.14))
-            continue;   // pore at the capsomer centre
-        // Sector: pentamer subunits face the 2-folds; hexamer subunits face a 2-fold (B) or a 5-fold (C).
-        int cls;
-        double u;   // position across the subunit, -0.5 .. 0.5
-        if (penta) {
-            int i2 = nearest(ico.two, d);
-            double ang = azimuth(centre, ico.two[i2], d);
-            u = ang / (2 * PI / 5);
-            cls = 0;
-        } else {
-            int i2 = nearest(ico.two, d);
-            double c5n;
-            int j5 = nearest(ico.five, d, &c5n);
-            double ang2 = azimuth(centre, ico.two[i2], d), ang5 = azimuth(centre, ico.five[j5], d);
-            if (std::fabs(ang2) <= std::fabs(ang5)) {
-                u = ang2 / (2 * PI / 6);
-                cls = 1;
-            } else {
-                u = ang5 / (2 * PI / 6);
-                cls = 2;
+    const double R = 30.5;
+    const double heights[3] = {1.9, 0.7, -0.7};
+    for (int kind = 0; kind < 2; kind++) {
+        bool penta = kind == 0;
+        const std::vector<V3> &centres = penta ? ico.five : ico.three;
+        int fold = penta ? 5 : 6;
+        const double rings[3] = {penta ? 2.6 : 2.9, penta ? 5.25 : 5.95, penta ? 7.75 : 8.95};
+        for (V3 a : centres) {
+            // Sector 0 faces a 2-fold for pentamers and a 5-fold for hexamers.
+            V3 ref = penta ? ico.two[nearest(ico.two, a)] : ico.five[nearest(ico.five, a)];
+            Chain chain;
+            for (int ring = 0; ring < 3; ring++) {
+                int n = fold * (ring + 1);
+                for (int j = 0; j < n; j++) {
+                    // Rings turn a little against each other: the subunits are chiral.
+                    double psi = 2 * PI * (j + 0.5 * ring) / n + 0.12 * ring;
+                    V3 d = around(a, ref, rings[ring] / R, psi);
+                    double sector = psi / (2 * PI / fold);
+                    int sub = (int)std::floor(sector + 0.5) % fold;
+                    double inSector = sector - std::floor(sector + 0.5);   // -0.5 .. 0.5
+                    int cls = penta ? 0 : (sub % 2 == 0 ? 2 : 1);
+                    double h = heights[ring];
+                    // The spine: the middle-ring bead leading each subunit.
+                    if (ring == 1 && inSector > 0.1 && inSector < 0.35) {
+                        h += 0.9;
+                        cls = 3;
+                    }
+                    chain.beads.push_back({d, R + h, cls});
+                }
             }
+            s.chains.push_back(chain);
         }
-        double ridgeLine = 0.28 - 0.55 * (rho - 0.3);
-        double ridge = gauss(u, ridgeLine, 0.09) * smoothstep(0.3, 0.5, rho) * (1 - smoothstep(0.85, 1.0, rho));
-        double h = 2.3 * gauss(rho, 0.36, 0.13)                       // A-domain ring round the pore
-                   + 0.7 * gauss(rho, 0.66, 0.18)                     // P-domain
-                   + 1.3 * ridge                                      // E-loop spine
-                   - 0.8 * gauss(std::fabs(u), 0.5, 0.06)             // groove between subunits
-                   - 1.3 * smoothstep(0.78, 1.05, rho);               // the shell dips at the seams
-        if (ridge > 0.55)
-            cls = 3;
-        double jitter = 0.18 * std::sin(97.0 * d.x + 31.0 * d.y) * std::cos(53.0 * d.z);
-        s.unit.push_back({d, R + h + jitter, cls, false, 0});
     }
-    orderUnit(s.unit);
+    // Cargo: small globules loose inside the shell, one per 5-fold and one per 3-fold and
+    // one per 2-fold direction, at three depths.
+    Chain cargo;
+    for (V3 a : ico.five)
+        cargo.beads.push_back({a, 13.0, 4});
+    for (V3 a : ico.three)
+        cargo.beads.push_back({a, 19.0, 4});
+    for (V3 a : ico.two)
+        cargo.beads.push_back({unit(a + ico.five[nearest(ico.five, a)] * 0.3), 23.0, 4});
+    s.chains.push_back(cargo);
     return s;
 }
 
-// ---- 4B03: a mature flavivirus --------------------------------------------------------------
+// ---- 4B03: a mature dengue virus -------------------------------------------------------------
 // Each 2-fold axis carries a raft of three parallel E dimers on the rhombus between its two
-// neighbouring 5-fold and 3-fold axes; the rafts together make the herringbone. Each monomer
-// runs DIII - DI - DII, the two of a dimer head to tail. Under the E layer: the membrane's
-// lipid heads and a knobbly nucleocapsid.
-Structure makeFlavivirus(const Icosahedral &ico)
+// neighbouring 5-fold and two 3-fold axes; rafts on neighbouring rhombi run in different
+// directions, which is the herringbone. Each monomer is a row of five beads, DIII - DI - DI -
+// DII - DII, and the two monomers of a dimer lie head to tail. A knobbly nucleocapsid inside.
+Structure makeDengue(const Icosahedral &ico)
 {
     Structure s;
     s.file = "data/4B03.pdb";
     s.idcode = "4B03";
     s.header = "VIRUS";
-    s.title = "MATURE DENGUE VIRUS PARTICLE: ENVELOPE RAFTS, MEMBRANE AND NUCLEOCAPSID";
-    s.compound = "ENVELOPE PROTEIN E, 180 COPIES; CAPSID PROTEIN C;";
+    s.title = "MATURE DENGUE VIRUS: 30 RAFTS OF ENVELOPE PROTEIN DIMERS, NUCLEOCAPSID CORE";
+    s.compound = "ENVELOPE PROTEIN E, 180 COPIES; CAPSID PROTEIN C; GENOMIC RNA;";
     s.source = "DENGUE VIRUS 2;";
-    s.partNames = {"ENV", "LIP", "CAP"};
     const double R = 32.5;
-
-    for (V3 d : symmetricPoisson(ico, 1.78 / R, 4000, 3000)) {
-        int i2 = nearest(ico.two, d);
-        V3 a = ico.two[i2];
-        // The rhombus corners: the two nearest 5-folds and the two nearest 3-folds of this 2-fold.
-        int v1 = nearest(ico.five, a), v2 = nearest(ico.five, a, nullptr, v1);
+    const int domain[5] = {2, 0, 0, 1, 1};                 // DIII, DI, DI, DII, DII
+    const double lift[5] = {0.75, 0.45, 0.3, 0.05, -0.25}; // DIII stands highest, the DII tip lowest
+    for (V3 a : ico.two) {
+        int v1 = nearest(ico.five, a);
         int f1 = nearest(ico.three, a), f2 = nearest(ico.three, a, nullptr, f1);
-        V3 V1 = ico.five[v1], F1 = ico.three[f1], F2 = ico.three[f2];
-        // One handedness for every raft, so that rotations carry rafts onto rafts.
+        V3 V1 = ico.five[v1], V2 = ico.five[nearest(ico.five, a, nullptr, v1)];
+        V3 F1 = ico.three[f1], F2 = ico.three[f2];
+        // One handedness for every raft, so that the rotations carry rafts onto rafts.
         if (dot(cross(V1 - a, F1 - a), a) < 0)
             std::swap(F1, F2);
-        (void)v2;
-        // Gnomonic projection onto the tangent plane at a, where the rhombus is a parallelogram.
-        auto proj = [&](V3 p) { return p * (1.0 / dot(p, a)) - a; };
-        V3 q = proj(d) - proj(V1), e1 = proj(F1) - proj(V1), e2 = proj(F2) - proj(V1);
-        double g11 = dot(e1, e1), g12 = dot(e1, e2), g22 = dot(e2, e2);
-        double b1 = dot(q, e1), b2 = dot(q, e2), det = g11 * g22 - g12 * g12;
-        double sCoord = (b1 * g22 - b2 * g12) / det, tCoord = (b2 * g11 - b1 * g12) / det;
-        double edgeLen = 37.4 * DEG * R;   // rhombus side, in units
-        // Raft border and grooves between the three dimers.
-        double sEdge = std::min(sCoord, 1 - sCoord) * edgeLen, tEdge = std::min(tCoord, 1 - tCoord) * edgeLen;
-        if (sEdge < 0.7 || tEdge < 0.7)
-            continue;
-        double t3 = tCoord * 3;
-        double inDimer = t3 - std::floor(t3);
-        if (std::min(inDimer, 1 - inDimer) * edgeLen / 3 < 0.55)
-            continue;
-        bool monoA = inDimer < 0.5;
-        double along = monoA ? sCoord : 1 - sCoord;   // 0 at DIII, 1 at the tip of DII
-        int cls = along < 0.24 ? 2 : along < 0.55 ? 0 : 1;   // DIII, DI, DII
-        double h = 0.95 * gauss(along, 0.1, 0.12) + 0.55 * gauss(along, 0.4, 0.14) + 0.15 - 0.45 * smoothstep(0.8, 1.0, along);
-        // A shallow groove between the two monomers of a dimer.
-        h -= 0.5 * gauss(inDimer, 0.5, 0.05);
-        s.unit.push_back({d, R + h, cls, false, 0});
+        // Bilinear map of the rhombus V1 -> F1 (s) and V1 -> F2 (t); V2 is opposite V1.
+        auto at = [&](double u, double w) {
+            return unit(V1 * ((1 - u) * (1 - w)) + F1 * (u * (1 - w)) + F2 * ((1 - u) * w) + V2 * (u * w));
+        };
+        Chain raft;
+        for (int row = 0; row < 6; row++) {
+            bool headFirst = row % 2 == 0;   // the two monomers of a dimer point opposite ways
+            double w = 0.085 + 0.83 * (row + 0.5) / 6.0;
+            for (int i = 0; i < 5; i++) {
+                int along = headFirst ? i : 4 - i;
+                double u = 0.1 + 0.8 * (i + 0.5) / 5.0;
+                raft.beads.push_back({at(u, w), R + lift[along], domain[along]});
+            }
+        }
+        s.chains.push_back(raft);
     }
-    // The membrane: lipid head groups, sparse, just under the E layer.
-    for (V3 d : symmetricPoisson(ico, 2.9 / 27.5, 4100, 2000))
-        s.unit.push_back({d, 27.5, 3, true, 1});
-    // The nucleocapsid: a knobbly ball of capsid protein and RNA.
-    for (V3 d : symmetricPoisson(ico, 2.3 / 20.0, 4200, 2000)) {
-        double c5, c3;
+    // The nucleocapsid: capsid protein and RNA as a lumpy ball.
+    Chain core;
+    for (V3 d : geodesic(ico, 4)) {
+        double c5;
         nearest(ico.five, d, &c5);
-        nearest(ico.three, d, &c3);
-        double h = 1.6 * gauss(std::acos(c5), 0, 9 * DEG) + 1.1 * gauss(std::acos(c3), 0, 7 * DEG);
-        s.unit.push_back({d, 19.5 + h, 4, false, 2});
+        core.beads.push_back({d, 19.0 + 1.5 * gauss(angle(d, ico.five[nearest(ico.five, d)]), 0, 12 * DEG), 4});
     }
-    orderUnit(s.unit);
+    s.chains.push_back(core);
     return s;
 }
 
 // ---- 4GH4: a picornavirus capsid -----------------------------------------------------------
-// VP1 forms a five-pointed star round each 5-fold axis, raised into a mesa with a knob on
-// the axis and ringed by the canyon; VP2 (facing the 2-folds) and VP3 (facing the 5-folds)
-// alternate round each 3-fold axis, raised into a propeller; the 2-folds sit in a dimple.
-// VP4 lines the inside.
-Structure makePicornavirus(const Icosahedral &ico)
+// A geodesic lattice of beads over the whole shell. VP1 forms a five-pointed star round
+// each 5-fold axis, raised into a mesa with a knob on the axis and ringed by the canyon;
+// VP2 (facing the 2-folds) and VP3 (facing the 5-folds) alternate round the 3-fold axes,
+// raised into a propeller; the 2-fold axes sit in a dimple. The beads are grouped into the
+// 60 protomers as chains. VP4 lines the inside.
+Structure makeCapsid(const Icosahedral &ico)
 {
     Structure s;
     s.file = "data/4GH4.pdb";
     s.idcode = "4GH4";
     s.header = "VIRUS";
-    s.title = "PICORNAVIRUS CAPSID, PSEUDO T=3: VP1 STARS, CANYON, VP2/VP3 PROPELLERS";
+    s.title = "PICORNAVIRUS CAPSID, PSEUDO T=3: VP1 STARS, CANYON, VP2 AND VP3 PROPELLERS";
     s.compound = "CAPSID PROTEINS VP1, VP2, VP3 AND VP4, 60 COPIES EACH;";
     s.source = "FOOT-AND-MOUTH DISEASE VIRUS;";
-    s.partNames = {"VPX", "VP4"};
     const double R = 30.5;
-    for (V3 d : symmetricPoisson(ico, 1.62 / R, 6000, 3000)) {
+    // Protomer centres: the 60 images of one point inside an icosahedral face near a 5-fold.
+    V3 p0 = unit(ico.five[0] * 0.62 + ico.three[nearest(ico.three, ico.five[0])] * 0.38 +
+                 ico.two[nearest(ico.two, ico.five[0])] * 0.12);
+    std::vector<V3> protomers;
+    for (const M3 &r : ico.g)
+        protomers.push_back(mul(r, p0));
+    s.chains.resize(60);
+    for (V3 d : geodesic(ico, 10)) {
         double c5, c3, c2;
         int i5 = nearest(ico.five, d, &c5);
         int i3 = nearest(ico.three, d, &c3);
         int i2 = nearest(ico.two, d, &c2);
-        double a5 = std::acos(c5), a3 = std::acos(c3), a2 = std::acos(c2);
-        // Star arms of VP1 point at the 2-folds.
-        double psi = azimuth(ico.five[i5], ico.two[i2], d);
-        double starEdge = (18.0 + 4.5 * std::cos(5 * psi)) * DEG;
+        double a5 = std::acos(std::min(1.0, c5)), a3 = std::acos(std::min(1.0, c3)), a2 = std::acos(std::min(1.0, c2));
+        // The star's arms point at the 2-folds.
+        double psi = a5 > 1e-6 ? azimuth(ico.five[i5], ico.two[i2], d) : 0;
+        double starEdge = (17.5 + 5.0 * std::cos(5 * psi)) * DEG;
         int cls;
         if (a5 < starEdge) {
-            cls = 0;
+            cls = a5 > starEdge - 4.5 * DEG ? 3 : 0;   // the star's rim, then its body
         } else {
             int j5 = nearest(ico.five, d);
-            double ang2 = azimuth(ico.three[i3], ico.two[i2], d), ang5 = azimuth(ico.three[i3], ico.five[j5], d);
-            cls = std::fabs(ang2) <= std::fabs(ang5) ? 1 : 2;
+            double ang2 = std::fabs(azimuth(ico.three[i3], ico.two[i2], d));
+            double ang5 = std::fabs(azimuth(ico.three[i3], ico.five[j5], d));
+            cls = ang2 <= ang5 ? 1 : 2;
         }
         double propeller = gauss(a3, 0, 9 * DEG) * (0.6 + 0.4 * std::cos(3 * azimuth(ico.three[i3], ico.five[i5], d)));
-        double h = 2.6 * gauss(a5, 0, 3.5 * DEG)           // knob on the 5-fold axis
-                   + 1.6 * gauss(a5, 7 * DEG, 5 * DEG)     // the mesa
-                   - 2.0 * gauss(a5 / starEdge, 1.0, 0.22) // the canyon along the star's edge
-                   + 1.5 * propeller                        // 3-fold propeller
-                   - 0.9 * gauss(a2, 0, 6 * DEG);          // 2-fold dimple
-        // Subunit borders show as faint grooves.
-        if (cls == 0 && std::fabs(a5 - starEdge) < 1.2 * DEG)
-            cls = 3;
-        s.unit.push_back({d, R + h, cls, false, 0});
+        double h = 2.4 * gauss(a5, 0, 3.5 * DEG)             // knob on the 5-fold axis
+                   + 1.5 * gauss(a5, 8 * DEG, 5 * DEG)       // the mesa
+                   - 2.0 * gauss(a5 / starEdge, 1.05, 0.2)   // the canyon along the star's edge
+                   + 1.6 * propeller                          // 3-fold propeller
+                   - 1.0 * gauss(a2, 0, 6 * DEG);            // 2-fold dimple
+        s.chains[nearest(protomers, d)].beads.push_back({d, R + h, cls});
     }
-    // VP4 and the RNA's outer layer inside the shell.
-    for (V3 d : symmetricPoisson(ico, 2.6 / 26.0, 6100, 2000))
-        s.unit.push_back({d, 26.0, 4, false, 1});
-    orderUnit(s.unit);
+    // VP4 under each protomer.
+    for (size_t i = 0; i < protomers.size(); i++)
+        s.chains[i].beads.push_back({protomers[i], 25.5, 4});
     return s;
 }
 
@@ -499,8 +440,8 @@ Structure makePicornavirus(const Icosahedral &ico)
 int main()
 {
     Icosahedral ico = makeIcosahedral();
-    writePDB(ico, makeCage(ico));
-    writePDB(ico, makeFlavivirus(ico));
-    writePDB(ico, makePicornavirus(ico));
+    writePDB(makeCage(ico));
+    writePDB(makeDengue(ico));
+    writePDB(makeCapsid(ico));
     return 0;
 }

@@ -1,0 +1,168 @@
+// mol.vs - one vertex of an atom sphere of the molecule scene (seconds 60 to 120).
+//
+// Every sphere has radius 1, so the atom's centre is vertex - normal. All per-atom work
+// happens here, from the centre alone: the class that the content pipeline wrote into the
+// last digits of the atom's distance from the middle (radius = 0.25 n + 0.05 class), the
+// colour of that class in the molecule's palette, and where the atom is at this moment:
+//   type 1, the archaeal cage,   60 - 80.6 s: atoms fly in from a far shell, turn, blow apart
+//   type 2, the dengue particle, 79.6 - 100.6 s: core grows, patches of the envelope land,
+//                                a front sweeps across and melts it
+//   type 3, the capsid,          99.8 - 120 s: twelve pentamers fly in along their axes and
+//                                dock, turn, part and burst
+// A molecule outside its stretch gets exposure -1 and the geometry stage drops it.
+//
+// The rasteriser this demo is measured on runs every instruction of a vertex shader for
+// every vertex, whichever way its branches go, so the three molecules share one straight
+// path whose numbers are chosen per type. Spheres are placed in view space with their own
+// axes fixed to the camera: the open cap of each sphere (its -z pole) faces away.
+#version 410 core
+
+in vec3 vertex;
+in vec3 normal;
+
+uniform mat4 pmatrix;
+uniform mat4 camera;
+uniform float time;
+uniform int type;
+
+out VertexData {
+    vec4 normal;           // xyz: view-space normal; w: exposure (1 on the outer surface,
+                           // lower in grooves, inside and far away), -1: atom not drawn
+    flat vec4 color;       // rgb: base colour, dimmed with depth; a: glow
+} vs;
+
+// The six 5-fold lines of the content's icosahedral frame (2-fold axes on x, y and z).
+const vec3 FIVE[6] = vec3[6](
+    vec3(0.0, 0.525731, 0.850651), vec3(0.0, -0.525731, 0.850651),
+    vec3(0.850651, 0.0, 0.525731), vec3(0.850651, 0.0, -0.525731),
+    vec3(0.525731, 0.850651, 0.0), vec3(-0.525731, 0.850651, 0.0));
+
+// Five classes per molecule.
+const vec3 PALETTE[15] = vec3[15](
+    // cage of a hyperthermophile, embers and gold: pentamer, hexamer B, hexamer C, spine, -
+    vec3(0.96, 0.30, 0.10), vec3(1.00, 0.60, 0.18), vec3(0.95, 0.80, 0.46),
+    vec3(0.78, 0.40, 0.18), vec3(1.00, 0.60, 0.18),
+    // dengue: E domains I, II, III; lipid heads; nucleocapsid
+    vec3(0.92, 0.20, 0.22), vec3(1.00, 0.80, 0.24), vec3(0.22, 0.46, 1.00),
+    vec3(0.72, 0.60, 0.90), vec3(0.70, 0.22, 0.62),
+    // capsid: VP1, VP2, VP3, VP1 rim, VP4 inside
+    vec3(0.22, 0.52, 1.00), vec3(0.34, 0.88, 0.46), vec3(0.98, 0.36, 0.30),
+    vec3(0.14, 0.34, 0.86), vec3(0.98, 0.86, 0.34));
+
+// Per molecule: start and end of its stretch, and the radii between which its surface
+// lies (grooves shade darker); the turn: rate, lean and start time.
+const vec4 SPAN[3] = vec4[3](vec4(59.9, 80.8, 29.6, 32.5), vec4(79.5, 100.8, 31.4, 33.3),
+                             vec4(99.7, 120.0, 28.6, 33.6));
+const vec3 TURN[3] = vec3[3](vec3(0.16, 0.35, 60.0), vec3(-0.13, 0.55, 80.0), vec3(0.19, 0.2, 100.0));
+// Sphere radius of each class: beads just touch their neighbours.
+const float SIZE[15] = float[15](1.65, 1.6, 1.6, 1.7, 2.3,
+                                 1.5, 1.5, 1.6, 1.7, 2.7,
+                                 1.8, 1.8, 1.8, 1.8, 2.4);
+// Assembly: start, spread over atoms, spread over pentamer groups, duration.
+const vec4 ARRIVE[3] = vec4[3](vec4(60.15, 2.6, 0.0, 1.7), vec4(80.55, 0.5, 2.2, 0.85),
+                               vec4(100.35, 0.2, 3.1, 1.15));
+// Where atoms arrive from: distance out along their own direction (plus a random part),
+// distance out along their group's 5-fold axis, and the swirl angle on the way.
+const vec4 FROM[3] = vec4[3](vec4(70.0, 35.0, 0.0, 2.4), vec4(26.0, 0.0, 0.0, 0.0),
+                             vec4(0.0, 0.0, 70.0, 2.6));
+// Coming apart: start, spread over atoms, spread along the screen (a sweeping front), duration.
+const vec4 LEAVE[3] = vec4[3](vec4(78.75, 0.35, 0.0, 1.35), vec4(98.55, 0.35, 1.5, 0.5),
+                              vec4(118.45, 0.5, 0.0, 1.2));
+// Coming apart: outward burst, rise, and how far pentamers part first.
+const vec3 SCATTER[3] = vec3[3](vec3(2.2, 0.0, 0.0), vec3(0.25, 16.0, 0.0), vec3(2.6, 0.0, 9.0));
+// Classes that sit inside the shell and grow out of the middle instead (bit mask).
+const int INNER[3] = int[3](16, 16, 16);
+
+// A pseudo-random number per atom in [0, 1). Every vertex of a sphere computes it from its
+// own copy of the centre, which differs in the last bits, so it has to be a smooth function
+// of the centre (no fract of a huge product): sines of incommensurate slants.
+float atomRandom(vec3 c)
+{
+    return 0.5 + 0.25 * sin(dot(c, vec3(1.731, 2.377, 1.113))) + 0.25 * sin(dot(c, vec3(-2.913, 0.617, 2.239)));
+}
+
+// Rotation by angle a about the unit axis k (Rodrigues).
+vec3 turn(vec3 p, vec3 k, float a)
+{
+    float c = cos(a), s = sin(a);
+    return p * c + cross(k, p) * s + k * dot(k, p) * (1.0 - c);
+}
+
+void main()
+{
+    int m = clamp(type, 1, 3) - 1;
+    float t = time;
+    vec4 span = SPAN[m], arrive = ARRIVE[m], from = FROM[m], leave = LEAVE[m];
+    vec3 scatter = SCATTER[m], look = TURN[m];
+
+    vec3 c = vertex - normal;               // atom centre in the molecule's frame
+    float r = length(c);
+    vec3 dir = c / max(r, 1e-4);
+    int cls = int(mod(floor(fract(r * 4.0) * 5.0 + 0.5), 5.0));
+    float rnd = atomRandom(c);
+    bool inner = ((INNER[m] >> cls) & 1) != 0;
+
+    // The pentamer group of the atom: the nearest 5-fold axis, as a direction and a number.
+    // Atoms exactly between two axes would let their vertices disagree; a small bias per
+    // axis settles such ties the same way for all of them.
+    vec3 axis = FIVE[0];
+    float best = -1.0, group = 0.0;
+    for (int i = 0; i < 6; i++) {
+        float d = dot(dir, FIVE[i]);
+        if (abs(d) + 0.001 * float(i) > best) {
+            best = abs(d) + 0.001 * float(i);
+            axis = d < 0.0 ? -FIVE[i] : FIVE[i];
+            group = float(2 * i) + step(d, 0.0);
+        }
+    }
+    float groupRnd = fract(sin(group * 91.3458 + 17.17 + float(m)) * 47453.5453);
+
+    float exposure = inner ? (m == 1 ? 0.3 : 0.6) : smoothstep(span.z, span.w, r);
+
+    // Assembly: k runs from 0 (far away) to 1 (in place), eased out.
+    float k = (t - arrive.x - arrive.y * rnd - arrive.z * groupRnd - 0.9 * (1.0 - exposure) * float(m == 0)) / arrive.w;
+    if (inner)
+        k = (t - arrive.x + 0.7 - 0.5 * rnd) / 0.9;
+    k = clamp(k, 0.0, 1.0);
+    float away = (1.0 - k) * (1.0 - k) * (1.0 - k);     // 1 - ease-out
+    vec3 swirlAxis = m == 2 ? axis : vec3(0.196, 0.981, 0.0);
+    vec3 p = turn(c, swirlAxis, from.w * away);
+    p += (inner ? -0.75 * c : dir * (from.x + from.y * rnd) + axis * from.z) * away;
+    float size = SIZE[5 * m + cls] * (inner ? k : smoothstep(0.0, 0.3, k));
+    float glow = 0.6 * away * step(0.001, k);
+
+    // Pentamers part before the burst (the capsid's end).
+    float part = smoothstep(0.0, 1.0, (t - leave.x + 0.85 - 0.4 * groupRnd) / 0.9);
+    p += axis * scatter.z * part;
+
+    // The turn, in view space: a spin about the screen's vertical and a rocking lean,
+    // faster while the molecule assembles.
+    float s = t - look.z;
+    vec3 v = mat3(camera) * p;
+    v = turn(v, vec3(0.0, 1.0, 0.0), look.x * s + 1.8 * exp(-0.9 * max(s, 0.0)));
+    v = turn(v, vec3(1.0, 0.0, 0.0), look.y + 0.18 * sin(0.23 * s));
+
+    // Coming apart: e runs from 0 to 1, later for inner atoms and (dengue) left to right.
+    float e = (t - leave.x - leave.y * rnd - 0.55 * (1.0 - exposure) - leave.z * (v.x + 48.0) / 96.0) / leave.w;
+    e = clamp(e, 0.0, 1.0);
+    v *= 1.0 + scatter.x * e * e;
+    v += vec3(0.25, 1.0, 0.3 * (rnd - 0.5)) * scatter.y * e * (0.5 + rnd);
+    size *= 1.0 - e;
+    glow += 1.6 * e * (1.0 - e) + 0.05 * scatter.z * part * (1.0 - e);
+
+    vec3 centre = camera[3].xyz + v;
+    vec3 pos = centre + normal * size;
+
+    // Depth cues: atoms beyond the middle sink into the night; the far half of a shell,
+    // seen through its pores, lies in its own shadow.
+    float fog = smoothstep(-10.0, 55.0, -v.z);
+    float backside = 1.0 - smoothstep(-0.8, -0.2, v.z / max(length(v), 1e-3));
+    exposure *= 1.0 - 0.35 * backside;
+    float fade = smoothstep(span.x, span.x + 0.7, t) * (1.0 - smoothstep(span.y - 0.6, span.y - 0.05, t));
+    float dim = fade * (1.0 - 0.8 * fog);
+
+    bool on = t > span.x && t < span.y && size > 0.0005;
+    vs.normal = vec4(normal, on ? exposure * dim : -1.0);
+    vs.color = vec4(PALETTE[5 * m + cls] * (0.88 + 0.24 * rnd) * dim, glow * dim);
+    gl_Position = pmatrix * vec4(pos, 1.0);
+}
