@@ -16,7 +16,9 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include <malloc.h>       // mallopt: keep freed memory for the warm runs
 #include <sys/stat.h>
+#include <unistd.h>       // getpid for the cold runs
 
 namespace {
 
@@ -38,6 +40,29 @@ double medianMs(int runs, F f)
         f();
         times.push_back(msSince(start));
     }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+// Median over fresh processes (this program run again with --once) of one load each: the
+// cost at a real start-up, when every page the loader touches is new to the process.
+double coldMs(int runs, const char *kind, const std::string &path)
+{
+    std::vector<double> times;
+    for (int i = 0; i < runs; i++) {
+        std::string cmd = "/proc/" + std::to_string(getpid()) + "/exe --once " + kind + " '" + path + "'";
+        FILE *p = popen(cmd.c_str(), "r");
+        double ms = -1;
+        if (p) {
+            if (fscanf(p, "%lf", &ms) != 1)
+                ms = -1;
+            pclose(p);
+        }
+        if (ms >= 0)
+            times.push_back(ms);
+    }
+    if (times.empty())
+        return -1;
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
 }
@@ -79,6 +104,52 @@ std::string repeatedModel(const std::string &path, int copies)
     return out;
 }
 
+// One load of each kind, as the cold runs and the warm loops call it.
+uint32_t oursObj(const std::string &path)
+{
+    FILE *fp = fopen(path.c_str(), "r");
+    Mesh3D *m = readOBJ(fp, path.c_str());
+    fclose(fp);
+    uint32_t triangles = m->icount / 3;
+    freeMesh3D(m);
+    return triangles;
+}
+
+size_t tinyObj(const std::string &path)
+{
+    tinyobj::attrib_t attrib;
+    std::vector<tinyobj::shape_t> shapes;
+    std::vector<tinyobj::material_t> materials;
+    std::string warn, err;
+    tinyobj::LoadObj(&attrib, &shapes, &materials, &warn, &err, path.c_str(), nullptr, false);
+    size_t faces = 0;
+    for (const auto &s : shapes)
+        faces += s.mesh.num_face_vertices.size();
+    return faces;
+}
+
+void oursPng(const std::string &path, int *w, int *h, int *c)
+{
+    FILE *fp = fopen(path.c_str(), "rb");
+    unsigned char *image = decodePNG(fp, path.c_str(), 16384, w, h, c);
+    fclose(fp);
+    free(image);
+}
+
+// libpng's simplified API, asked for the file's own sample layout (no conversion).
+void simplePng(const std::string &path)
+{
+    png_image image;
+    memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return;
+    png_bytep buffer = (png_bytep)malloc(PNG_IMAGE_SIZE(image));
+    png_image_finish_read(&image, nullptr, buffer, 0, nullptr);
+    png_image_free(&image);
+    free(buffer);
+}
+
 void benchObj(const std::string &path, bool haveGL)
 {
     long bytes = fileSize(path);
@@ -88,37 +159,25 @@ void benchObj(const std::string &path, bool haveGL)
     }
     int runs = bytes > (4 << 20) ? 5 : 15;
     uint32_t triangles = 0;
-    double ours = medianMs(runs, [&] {
-        FILE *fp = fopen(path.c_str(), "r");
-        Mesh3D *m = readOBJ(fp, path.c_str());
-        fclose(fp);
-        triangles = m->icount / 3;
-        freeMesh3D(m);
-    });
     size_t tinyTriangles = 0;
-    double tiny = medianMs(runs, [&] {
-        tinyobj::attrib_t attrib;
-        std::vector<tinyobj::shape_t> shapes;
-        std::vector<tinyobj::material_t> materials;
-        std::string warn, err;
-        tinyobj::LoadObj(&attrib, &shapes, &materials, &warn, &err, path.c_str(), nullptr, false);
-        tinyTriangles = 0;
-        for (const auto &s : shapes)
-            tinyTriangles += s.mesh.num_face_vertices.size();
-    });
+    double oursCold = coldMs(5, "ours-obj", path), tinyCold = coldMs(5, "tiny-obj", path);
+    double ours = medianMs(runs, [&] { triangles = oursObj(path); });
+    double tiny = medianMs(runs, [&] { tinyTriangles = tinyObj(path); });
     double mb = bytes / 1048576.0;
     printf("OBJ %s (%.2f MB, %u triangles; tinyobjloader %zu faces)\n", path.c_str(), mb, triangles,
            tinyTriangles);
-    printf("  ours: parse+build %8.2f ms  %7.1f MB/s\n", ours, mb / (ours / 1000.0));
-    printf("  tinyobjloader     %8.2f ms  %7.1f MB/s\n", tiny, mb / (tiny / 1000.0));
-    printf("  ratio tinyobjloader/ours %.2fx (above 1: ours faster)\n", tiny / ours);
+    printf("  ours = readOBJ (parse and de-indexed arrays, no GL); ratio = tinyobjloader/ours, above 1: ours faster\n");
+    printf("  cold (fresh process):  ours %8.2f ms %7.1f MB/s | tinyobjloader %8.2f ms %7.1f MB/s | ratio %.2fx\n",
+           oursCold, mb / (oursCold / 1000.0), tinyCold, mb / (tinyCold / 1000.0), tinyCold / oursCold);
+    printf("  warm (memory reused):  ours %8.2f ms %7.1f MB/s | tinyobjloader %8.2f ms %7.1f MB/s | ratio %.2fx\n",
+           ours, mb / (ours / 1000.0), tiny, mb / (tiny / 1000.0), tiny / ours);
     if (haveGL) {
         double withGL = medianMs(runs, [&] {
             Mesh3D *m = loadOBJ(path.c_str());
             glFinish();
             freeMesh3D(m);
         });
-        printf("  loadOBJ with GL upload %8.2f ms (upload about %.2f ms)\n", withGL, withGL - ours);
+        printf("  loadOBJ with GL upload (warm) %8.2f ms: upload about %.2f ms\n", withGL, withGL - ours);
     }
 }
 
@@ -131,27 +190,15 @@ void benchPng(const std::string &path, bool haveGL)
     }
     int runs = bytes > (1 << 20) ? 7 : 15;
     int w = 0, h = 0, c = 0;
-    double ours = medianMs(runs, [&] {
-        FILE *fp = fopen(path.c_str(), "rb");
-        unsigned char *image = decodePNG(fp, path.c_str(), 16384, &w, &h, &c);
-        fclose(fp);
-        free(image);
-    });
-    // libpng's simplified API, asked for the file's own sample layout (no conversion).
-    double simple = medianMs(runs, [&] {
-        png_image image;
-        memset(&image, 0, sizeof image);
-        image.version = PNG_IMAGE_VERSION;
-        if (!png_image_begin_read_from_file(&image, path.c_str()))
-            return;
-        std::vector<png_byte> buffer(PNG_IMAGE_SIZE(image));
-        png_image_finish_read(&image, nullptr, buffer.data(), 0, nullptr);
-        png_image_free(&image);
-    });
+    double oursCold = coldMs(5, "ours-png", path), simpleCold = coldMs(5, "simple-png", path);
+    double ours = medianMs(runs, [&] { oursPng(path, &w, &h, &c); });
+    double simple = medianMs(runs, [&] { simplePng(path); });
     printf("PNG %s (%.2f MB, %d x %d, %d channels)\n", path.c_str(), bytes / 1048576.0, w, h, c);
-    printf("  ours: decode          %8.2f ms\n", ours);
-    printf("  libpng simplified API %8.2f ms\n", simple);
-    printf("  ratio ours/simplified %.2fx (goal: at most 1.10)\n", ours / simple);
+    printf("  ours = decodePNG; ratio = ours/simplified, goal at most 1.10\n");
+    printf("  cold (fresh process):  ours %8.2f ms | libpng simplified %8.2f ms | ratio %.2fx\n",
+           oursCold, simpleCold, oursCold / simpleCold);
+    printf("  warm (memory reused):  ours %8.2f ms | libpng simplified %8.2f ms | ratio %.2fx\n",
+           ours, simple, ours / simple);
     if (haveGL) {
         FILE *fp = fopen(path.c_str(), "rb");
         unsigned char *image = decodePNG(fp, path.c_str(), 16384, &w, &h, &c);
@@ -173,7 +220,7 @@ void benchPng(const std::string &path, bool haveGL)
             glFinish();
             glDeleteTextures(1, &tex);
         });
-        printf("  GL upload %8.2f ms; loadPNGTexture in all %8.2f ms\n", upload, whole);
+        printf("  GL upload alone %8.2f ms; loadPNGTexture in all (warm) %8.2f ms\n", upload, whole);
     }
 }
 
@@ -181,6 +228,22 @@ void benchPng(const std::string &path, bool haveGL)
 
 int main(int argc, char **argv)
 {
+    if (argc == 4 && strcmp(argv[1], "--once") == 0) {
+        // A cold run: one load in this fresh process, its time on standard output.
+        std::string kind = argv[2], path = argv[3];
+        int w, h, c;
+        auto start = Clock::now();
+        if (kind == "ours-obj")
+            oursObj(path);
+        else if (kind == "tiny-obj")
+            tinyObj(path);
+        else if (kind == "ours-png")
+            oursPng(path, &w, &h, &c);
+        else
+            simplePng(path);
+        printf("%.3f\n", msSince(start));
+        return 0;
+    }
     std::vector<std::string> files;
     for (int i = 1; i < argc; i++)
         files.push_back(argv[i]);
@@ -192,6 +255,10 @@ int main(int argc, char **argv)
                  "/usr/share/assimp/models/glTF/CesiumMilkTruck/CesiumMilkTruck.png",
                  std::string(VANDREL_RUN_DIR) + "/data/texture/night_sky.png"};
     }
+    // Freed memory stays with the process, as the demo arranges at start-up: the warm runs
+    // then measure the loaders' own work rather than the kernel's page faults.
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    mallopt(M_MMAP_THRESHOLD, 256 << 20);
     bool haveGL = offscreenCreate(64, 64);
     if (!haveGL)
         puts("no GL context: upload times skipped");
