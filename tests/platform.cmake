@@ -35,3 +35,8 @@ vandrel_test(test_frameloop SOURCES tests/test_frameloop.cpp LIBS vandrel_linux 
   ENV LOCPATH=${TEST_LOCPATH})
 target_compile_definitions(test_frameloop PRIVATE FRAMELOOP="$<TARGET_FILE:frameloop>")
 add_dependencies(test_frameloop frameloop test_locale)
+
+# The real program, end to end.
+vandrel_test(test_vandrel SOURCES tests/test_vandrel.cpp LIBS vandrel_linux GL TIMEOUT 600)
+target_compile_definitions(test_vandrel PRIVATE VANDREL="$<TARGET_FILE:vandrel>")
+add_dependencies(test_vandrel vandrel)
