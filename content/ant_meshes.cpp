@@ -40,6 +40,10 @@ float smooth01(float t)
     return t * t * (3 - 2 * t);
 }
 
+// sin(pi * u^skew), never below 0 (so that fractional powers of it stay defined at u = 1):
+// a width profile that is 0 at both ends, widest before or after the middle.
+float arch(float u, float skew) { return std::max(0.0f, std::sin(PI * std::pow(clampf(u, 0, 1), skew))); }
+
 // A rectangle of a texture atlas: u0, v0, u1, v1 (v = 0 is the image's bottom row).
 struct Rect {
     float u0, v0, u1, v1;
@@ -237,7 +241,8 @@ const Rect MANDIBLE = {0.5f, 0.375f, 1.0f, 0.5f};
 const Rect HEAD = {0.5f, 0.5f, 1.0f, 1.0f};
 const Rect EYE = {0.0f, 0.5f, 0.25f, 0.75f};
 const Rect ANTENNA = {0.25f, 0.5f, 0.5f, 0.75f};
-const Rect LEG = {0.0f, 0.75f, 0.5f, 1.0f};
+const Rect LEG = {0.0f, 0.75f, 0.5f, 0.97f};
+const Rect HAIR = {0.0f, 0.97f, 0.5f, 1.0f};
 
 // The ant is modelled at this scale: its whole length (mandibles to gaster) is about 2.2
 // units in the world, a good fill of the cut shots' frames.
@@ -269,19 +274,29 @@ void addLeg(ObjMesh &m, Vec base, Vec coxaEnd, Vec knee, Vec ankle, Vec toe, flo
     Vec side = normalized(cross(knee - coxaEnd, {0, 0, 1}));
     Vec hint = normalized(cross(side, knee - coxaEnd));
     const int AROUND = 8;
-    addSurface(m, 6, AROUND, LEG, capsule(base, coxaEnd, 0.056f * scale, 0.044f * scale, 0.12f, 0, 0, hint));
-    addSurface(m, 10, AROUND, LEG, capsule(coxaEnd, knee, 0.038f * scale, 0.030f * scale, 0.32f, 0, 0, hint));
-    addSurface(m, 9, AROUND, LEG, capsule(knee, ankle, 0.027f * scale, 0.023f * scale, 0.10f, 0, 0, hint));
+    addSurface(m, 6, AROUND, LEG, capsule(base, coxaEnd, 0.064f * scale, 0.05f * scale, 0.12f, 0, 0, hint));
+    addSurface(m, 10, AROUND, LEG, capsule(coxaEnd, knee, 0.045f * scale, 0.035f * scale, 0.32f, 0, 0, hint));
+    addSurface(m, 9, AROUND, LEG, capsule(knee, ankle, 0.032f * scale, 0.027f * scale, 0.10f, 0, 0, hint));
     // Tarsus: a slight arch from ankle to toe, five beads.
     Vec mid = lerp(ankle, toe, 0.5f);
     mid.z += 0.015f;
     std::vector<Vec> tarsus = {ankle, mid, toe};
     addSurface(m, 15, 6, LEG, splineTube(tarsus, [scale](float u) {
-        float r = lerpf(0.019f, 0.012f, u) * scale;
+        float r = lerpf(0.022f, 0.014f, u) * scale;
         float f = u * 5 - std::floor(u * 5);
         r *= 1 - 0.22f * (1 - std::sin(PI * f));
         return r * roundEnd(std::min(u, 1 - u) * 8.0f, 0.25f);
     }, {0, 0, 1}));
+    // Three short spines along the tibia, pointing down the leg and outward.
+    Vec tib = ankle - knee;
+    Vec outward = normalized(cross(tib, {0, 0, 1}));
+    if (dot(outward, Vec{knee.x, knee.y, 0}) < 0)
+        outward = outward * -1.0f;
+    for (int k = 0; k < 3; k++) {
+        Vec at = knee + tib * (0.35f + 0.2f * k);
+        Vec dir = normalized(normalized(tib) + outward * 0.9f + Vec{0, 0, 0.2f * (k - 1)});
+        addSurface(m, 3, 4, LEG, capsule(at, at + dir * 0.045f * scale, 0.008f * scale, 0.0015f));
+    }
     // Tibial spur and two claws.
     Vec along = normalized(toe - ankle);
     Vec sideT = normalized(cross(along, {0, 0, 1}));
@@ -292,16 +307,57 @@ void addLeg(ObjMesh &m, Vec base, Vec coxaEnd, Vec knee, Vec ankle, Vec toe, flo
     }
 }
 
+// Erect setae: short, thin, slightly curved hairs standing out of the vertices first..last-1
+// of a part, on its upper side, leaning backwards.
+void addSetae(ObjMesh &m, uint32_t first, uint32_t last, int count, float size, uint64_t seed)
+{
+    Rng rng(seed);
+    int made = 0;
+    for (int tries = 0; made < count && tries < count * 20; tries++) {
+        uint32_t i = first + (uint32_t)(rng.uniform() * (last - first));
+        Vec p = {m.positions[i].x, m.positions[i].y, m.positions[i].z};
+        Vec n = {m.normals[i].x, m.normals[i].y, m.normals[i].z};
+        if (n.z < -0.15f)
+            continue;
+        made++;
+        Vec dir = normalized(n + Vec{-0.7f, rng.range(-0.2f, 0.2f), rng.range(-0.1f, 0.2f)});
+        float len = size * rng.range(0.6f, 1.2f);
+        Vec mid = p + dir * (len * 0.5f) + Vec{-0.1f, 0, 0} * len;
+        Vec tip = mid + normalized(dir + Vec{-0.5f, 0, -0.1f}) * (len * 0.5f);
+        Vec side = normalized(cross(dir, {0, 0, 1}));
+        if (length(side) < 0.5f)
+            side = {0, 1, 0};
+        Vec up = normalized(cross(side, dir));
+        const float r0 = 0.0055f, r1 = 0.003f;
+        uint32_t ring[2][3];
+        for (int k = 0; k < 3; k++) {
+            float a = 2 * PI * k / 3;
+            Vec radial = side * std::cos(a) + up * std::sin(a);
+            Vec q0 = p - dir * 0.004f + radial * r0, q1 = mid + radial * r1;
+            ring[0][k] = m.addVertex({q0.x, q0.y, q0.z}, {radial.x, radial.y, radial.z}, atlas(HAIR, 0.1f, k / 3.0f));
+            ring[1][k] = m.addVertex({q1.x, q1.y, q1.z}, {radial.x, radial.y, radial.z}, atlas(HAIR, 0.5f, k / 3.0f));
+        }
+        uint32_t t = m.addVertex({tip.x, tip.y, tip.z}, {dir.x, dir.y, dir.z}, atlas(HAIR, 1.0f, 0.5f));
+        for (int k = 0; k < 3; k++) {
+            int k1 = (k + 1) % 3;
+            m.addTriangle(ring[0][k], ring[0][k1], ring[1][k1]);
+            m.addTriangle(ring[0][k], ring[1][k1], ring[1][k]);
+            m.addTriangle(ring[1][k], ring[1][k1], t);
+        }
+    }
+}
+
 ObjMesh buildAnt()
 {
     ObjMesh m;
+    uint32_t gasterRange[2], thoraxRange[2], headRange[2];
 
     // Gaster: an egg of five overlapping plates, blunt in front, hanging a little lower.
     {
         const float x0 = -1.02f, x1 = -0.26f;
         auto w = [=](float x) {
             float s = (x - x0) / (x1 - x0);           // 0 at the tip, 1 at the front
-            float egg = std::pow(std::sin(PI * std::pow(s, 0.85f)), 0.62f);
+            float egg = std::pow(arch(s, 0.85f), 0.62f);
             return 0.225f * egg;
         };
         auto h = [=](float x) { return w(x) * 0.92f; };
@@ -312,7 +368,10 @@ ObjMesh buildAnt()
             float f = s * 5.2f - std::floor(s * 5.2f);
             return 1 + 0.035f * (f - 0.5f) * smooth01(s * 4) * smooth01((1 - s) * 6);
         };
+        uint32_t first = (uint32_t)m.positions.size();
         addSurface(m, 40, 32, GASTER, bodyLoft(x0, x1, zc, w, h, 2.15f, plates));
+        gasterRange[0] = first;
+        gasterRange[1] = (uint32_t)m.positions.size();
     }
     // Petiole: a short stalk carrying the upright scale of the waist.
     addSurface(m, 12, 14, WAIST, capsule({-0.30f, 0, -0.06f}, {-0.12f, 0, -0.04f}, 0.055f, 0.05f, -0.25f));
@@ -326,27 +385,31 @@ ObjMesh buildAnt()
         Vec c = {x, 0, zz};
         return Sample{{x + th2 * std::cos(th), wd * std::sin(th), zz}, c};
     });
-    // Mesosoma: pronotum hump, mesonotum, the metanotal groove and the sloping propodeum.
+    // Mesosoma: the pronotum and mesonotum make one convex back, then the narrow metanotal
+    // groove, and the rounded propodeum falling steeply to the waist.
     {
         const float x0 = -0.20f, x1 = 0.38f;
         auto top = [](float x) {
-            std::vector<Vec> k = {{-0.20f, -0.01f, 0}, {-0.12f, 0.075f, 0}, {-0.04f, 0.085f, 0}, {0.02f, 0.06f, 0},
-                                  {0.10f, 0.105f, 0}, {0.20f, 0.14f, 0}, {0.30f, 0.12f, 0}, {0.38f, 0.035f, 0}};
+            std::vector<Vec> k = {{-0.20f, -0.005f, 0}, {-0.15f, 0.06f, 0}, {-0.09f, 0.085f, 0}, {-0.035f, 0.072f, 0},
+                                  {0.0f, 0.056f, 0},    {0.04f, 0.078f, 0}, {0.12f, 0.118f, 0}, {0.22f, 0.14f, 0},
+                                  {0.31f, 0.125f, 0},   {0.38f, 0.04f, 0}};
             float u = (x + 0.20f) / 0.58f;
             return spline(k, u).y;
         };
-        auto bottom = [](float x) { return -0.095f + 0.02f * std::sin((x + 0.2f) * 9); };
+        auto bottom = [](float x) { return -0.095f + 0.015f * std::sin((x + 0.2f) * 9); };
         auto w = [=](float x) {
             float u = (x - x0) / (x1 - x0);
-            float base = 0.058f + 0.045f * smooth01((u - 0.45f) * 3.0f) - 0.018f * std::exp(-std::pow((u - 0.38f) * 7, 2.0f));
-            return base * roundEnd(std::min(x - x0, x1 - x), 0.07f);
+            float base = 0.064f + 0.042f * smooth01((u - 0.3f) * 2.2f) - 0.012f * std::exp(-std::pow((u - 0.345f) * 14, 2.0f));
+            return base * roundEnd(std::min(x - x0, (x1 - x) * 0.8f), 0.06f);
         };
         auto zc = [=](float x) { return 0.5f * (top(x) + bottom(x)); };
-        auto h = [=](float x) { return std::max(0.0f, 0.5f * (top(x) - bottom(x))) * roundEnd(std::min(x - x0, x1 - x), 0.06f); };
-        addSurface(m, 34, 28, THORAX, bodyLoft(x0, x1, zc, w, h, 2.3f));
+        auto h = [=](float x) { return std::max(0.0f, 0.5f * (top(x) - bottom(x))) * roundEnd(std::min(x - x0, x1 - x), 0.05f); };
+        thoraxRange[0] = (uint32_t)m.positions.size();
+        addSurface(m, 34, 28, THORAX, bodyLoft(x0, x1, zc, w, h, 2.6f));
+        thoraxRange[1] = (uint32_t)m.positions.size();
     }
     // Neck.
-    addSurface(m, 10, 14, WAIST, capsule({0.33f, 0, 0.01f}, {0.47f, 0, 0.03f}, 0.05f, 0.045f));
+    addSurface(m, 10, 14, WAIST, capsule({0.33f, 0, 0.015f}, {0.47f, 0, 0.03f}, 0.058f, 0.05f));
     // Head: broad behind the eyes, narrowing to the clypeus, pitched down in front.
     const float pitch = -0.30f;
     auto headPoint = [pitch](Vec p) {
@@ -373,10 +436,12 @@ ObjMesh buildAnt()
             float top = std::cos(2 * PI * (v - 0.25f));
             return 1 - 0.03f * std::pow(std::max(0.0f, top), 40.0f) * smooth01(u * 3);
         });
+        headRange[0] = (uint32_t)m.positions.size();
         addSurface(m, 30, 30, HEAD, [=](float u, float v) {
             Sample s = loft(u, v);
             return Sample{headPoint(s.p), headPoint(s.c)};
         });
+        headRange[1] = (uint32_t)m.positions.size();
     }
     // Compound eyes on the sides of the head.
     for (int side = -1; side <= 1; side += 2) {
@@ -391,15 +456,16 @@ ObjMesh buildAnt()
     // Mandibles: curved toothed blades that meet in front of the clypeus.
     for (int side = -1; side <= 1; side += 2) {
         Vec root = headPoint({0.15f, 0.085f * side, -0.04f});
-        std::vector<Vec> path = {root, root + Vec{0.075f, 0.01f * side, -0.012f}, root + Vec{0.13f, -0.035f * side, -0.02f},
-                                 root + Vec{0.155f, -0.095f * side, -0.022f}};
+        // Open jaws: the tips curve inward but stay apart.
+        std::vector<Vec> path = {root, root + Vec{0.07f, 0.014f * side, -0.012f}, root + Vec{0.13f, -0.012f * side, -0.02f},
+                                 root + Vec{0.165f, -0.058f * side, -0.024f}};
         addSurface(m, 16, 10, MANDIBLE, [=](float u, float v) {
             Vec c = spline(path, u);
             Vec t = normalized(spline(path, u + 0.01f) - spline(path, u - 0.01f));
             Vec side3, up;
             frameAcross(t, {0, 0, 1}, side3, up);
             float th = 2 * PI * v;
-            float wdt = lerpf(0.042f, 0.012f, u) * roundEnd(std::min(u, 1 - u) * 3, 0.12f);
+            float wdt = lerpf(0.05f, 0.01f, u) * roundEnd(std::min(u, 1 - u) * 3, 0.12f);
             float thk = lerpf(0.026f, 0.012f, u) * roundEnd(std::min(u, 1 - u) * 3, 0.12f);
             // Teeth on the inner edge (towards the other mandible).
             float inner = std::cos(th) * -side;
@@ -450,6 +516,10 @@ ObjMesh buildAnt()
             Vec toe = mirror(p.toe) + Vec{shift * 1.1f, 0, 0};
             addLeg(m, mirror(p.base), mirror(p.coxa), knee, ankle, toe, p.scale);
         }
+
+    addSetae(m, gasterRange[0], gasterRange[1], 70, 0.075f, 91);
+    addSetae(m, thoraxRange[0], thoraxRange[1], 22, 0.06f, 92);
+    addSetae(m, headRange[0], headRange[1], 18, 0.05f, 93);
 
     dropDegenerate(m);
     orientTriangles(m);
@@ -512,9 +582,9 @@ void addStrip(ObjMesh &m, const std::vector<Vec> &path, Vec acrossHint, std::fun
 // head (a domed disc over a green cup, with twelve ray petals).
 void addDaisy(ObjMesh &m, Vec foot, float height, Vec lean, float phase)
 {
-    std::vector<Vec> stalk = {foot, foot + lean * (0.1f * height) + Vec{0, 0, 0.34f * height},
-                              foot + lean * (0.35f * height) + Vec{0, 0, 0.68f * height},
-                              foot + lean * (0.75f * height) + Vec{0, 0, height}};
+    std::vector<Vec> stalk = {foot, foot + lean * (0.04f * height) + Vec{0, 0, 0.34f * height},
+                              foot + lean * (0.13f * height) + Vec{0, 0, 0.68f * height},
+                              foot + lean * (0.28f * height) + Vec{0, 0, height}};
     addSurface(m, 8, 5, STALK, splineTube(stalk, [](float u) { return lerpf(0.018f, 0.011f, u); }, {1, 0, 0}));
     for (int k = 0; k < 4; k++) {
         float at = 0.1f + 0.17f * k;
@@ -526,8 +596,7 @@ void addDaisy(ObjMesh &m, Vec foot, float height, Vec lean, float phase)
                                  start + dir * (len * 0.8f) + Vec{0, 0, len * 0.26f},
                                  start + dir * len + Vec{0, 0, len * 0.05f}};
         Vec across = normalized(cross(dir, {0, 0, 1}));
-        addStrip(m, path, across, [](float u) { return 0.075f * std::pow(std::sin(PI * std::pow(u, 0.7f)), 0.8f) + 0.003f; },
-                 0.25f, 5, LEAF);
+        addStrip(m, path, across, [](float u) { return 0.075f * std::pow(arch(u, 0.7f), 0.8f) + 0.003f; }, 0.25f, 5, LEAF);
     }
     Vec top = stalk.back();
     Vec axis = normalized(top - stalk[2] + Vec{0, 0, 0.22f});
@@ -556,8 +625,7 @@ void addDaisy(ObjMesh &m, Vec foot, float height, Vec lean, float phase)
         std::vector<Vec> path = {top + radial * 0.045f + axis * 0.006f, top + radial * (0.045f + len * 0.5f) + axis * 0.004f,
                                  top + radial * (0.045f + len) - axis * droop};
         Vec across = normalized(cross(radial, axis));
-        addStrip(m, path, across, [](float u) { return 0.026f * std::pow(std::sin(PI * std::pow(u, 0.6f)), 0.6f) + 0.004f; },
-                 0.1f, 2, PETAL);
+        addStrip(m, path, across, [](float u) { return 0.026f * std::pow(arch(u, 0.6f), 0.6f) + 0.004f; }, 0.1f, 2, PETAL);
     }
 }
 
@@ -592,8 +660,7 @@ void addClover(ObjMesh &m, Vec foot, float turn)
         Vec dir = {std::cos(az), std::sin(az), 0};
         std::vector<Vec> path = {top, top + dir * 0.06f + Vec{0, 0, 0.012f}, top + dir * 0.12f - Vec{0, 0, 0.01f}};
         Vec across = normalized(cross(dir, {0, 0, 1}));
-        addStrip(m, path, across, [](float u) { return 0.07f * std::pow(std::sin(PI * std::pow(u, 0.55f)), 0.7f) + 0.003f; },
-                 0.2f, 3, LEAF);
+        addStrip(m, path, across, [](float u) { return 0.07f * std::pow(arch(u, 0.55f), 0.7f) + 0.003f; }, 0.2f, 3, LEAF);
     }
     std::vector<Vec> stem = {foot, foot + Vec{0.01f, 0, 0.06f}, top};
     addSurface(m, 3, 4, STALK, splineTube(stem, [](float) { return 0.008f; }, {1, 0, 0}));
@@ -621,7 +688,7 @@ ObjMesh buildPlant()
 // ======================================================================================
 // The ground: a polar grid centred under the ant, fine near it and coarse at the horizon,
 // on the relief of antworld.h with small noise; texture coordinates are world x, y over
-// 2.5 units per repeat of the soil image.
+// 4 units per repeat of the soil image, moved by 100 repeats (see vertexAt).
 // ======================================================================================
 
 float groundHeight(float x, float y)
@@ -654,7 +721,9 @@ ObjMesh buildGround()
         float hx = (groundHeight(x + step, y) - groundHeight(x - step, y)) / (2 * step);
         float hy = (groundHeight(x, y + step) - groundHeight(x, y - step)) / (2 * step);
         Vec n = normalized({-hx, -hy, 1});
-        return m.addVertex({x, y, z}, {n.x, n.y, n.z}, {x / 2.5f, y / 2.5f});
+        // One repeat of the soil image per 4 units; the offset of 100 tells the fragment stage
+        // that this is the ground (the ant's own coordinates stay within 0..1).
+        return m.addVertex({x, y, z}, {n.x, n.y, n.z}, {x / 4 + 100, y / 4 + 100});
     };
     uint32_t centre = vertexAt(0, 0);
     std::vector<uint32_t> prev(SEGMENTS + 1, centre);

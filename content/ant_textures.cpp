@@ -133,7 +133,7 @@ Col gaster(float s, float t)
 
 Col thorax(float s, float t)
 {
-    Col red = {0.50f, 0.19f, 0.075f, 0.62f};
+    Col red = {0.50f, 0.19f, 0.075f, 0.72f};
     float n = ringFbm(s, t, 8, 3, 21);
     red = scale(red, 0.78f + 0.4f * n);
     // A dark patch on the pronotum (front top) as red wood ants have.
@@ -143,7 +143,18 @@ Col thorax(float s, float t)
     red = mix(red, {0.10f, 0.055f, 0.04f, 0.7f}, patch * 0.85f);
     // Punctures: tiny dark pits.
     float pits = ringNoise(s, t, 160, 40, 23);
-    red = scale(red, 1 - 0.25f * smoothstep(0.78f, 0.9f, pits));
+    red = scale(red, 1 - 0.3f * smoothstep(0.72f, 0.88f, pits));
+    // Fine reticulate sculpture: a net of shallow ridges.
+    float net = std::fabs(ringNoise(s, t, 90, 22, 24) - 0.5f);
+    red = scale(red, 0.9f + 0.2f * smoothstep(0.0f, 0.12f, net));
+    // Sutures across the back (pronotum | mesonotum | propodeum) and a spiracle on each side.
+    float sut = smoothstep(0.012f, 0.0f, std::fabs(s - 0.70f)) + smoothstep(0.016f, 0.0f, std::fabs(s - 0.38f));
+    red = scale(red, 1 - 0.55f * std::min(1.0f, sut) * smoothstep(-0.3f, 0.4f, top));
+    for (int side = 0; side < 2; side++) {
+        float ts = side ? 0.03f : 0.47f;
+        float d = std::sqrt((s - 0.3f) * (s - 0.3f) * 16 + (t - ts) * (t - ts) * 60);
+        red = scale(red, 1 - 0.6f * smoothstep(0.09f, 0.04f, d));
+    }
     float h = hairs(s, t, 60, 0.015f, 7, 2.0f);
     return mix(red, {0.62f, 0.42f, 0.24f, 0.4f}, h * 0.3f);
 }
@@ -165,7 +176,7 @@ Col mandible(float s, float t)
 Col head(float s, float t)
 {
     // s: back of the head (0) to clypeus (1); t = 0.25 is the top.
-    Col red = {0.52f, 0.20f, 0.08f, 0.6f};
+    Col red = {0.52f, 0.20f, 0.08f, 0.7f};
     red = scale(red, 0.8f + 0.35f * ringFbm(s, t, 7, 3, 51));
     float top = std::cos(2 * PI * (t - 0.25f));
     float cap = smoothstep(0.1f, 0.7f, top) * smoothstep(0.8f, 0.35f, s);
@@ -211,6 +222,12 @@ Col leg(float s, float t)
     return mix(c, {0.55f, 0.4f, 0.25f, 0.4f}, h * 0.35f);
 }
 
+Col seta(float s, float)
+{
+    // Golden setae, darker at the foot.
+    return mix(Col{0.30f, 0.18f, 0.08f, 0.5f}, Col{0.78f, 0.60f, 0.34f, 0.45f}, smoothstep(0.0f, 0.8f, s));
+}
+
 void antTexture()
 {
     Image img(1024, 1024, 4);
@@ -222,7 +239,8 @@ void antTexture()
                         {0.5f, 0.5f, 1.0f, 1.0f, head},
                         {0.0f, 0.5f, 0.25f, 0.75f, eye},
                         {0.25f, 0.5f, 0.5f, 0.75f, antenna},
-                        {0.0f, 0.75f, 0.5f, 1.0f, leg},
+                        {0.0f, 0.75f, 0.5f, 0.97f, leg},
+                        {0.0f, 0.97f, 0.5f, 1.0f, seta},
                     });
     writePNG("data/texture/hangya_textura.png", img);
 }
@@ -273,11 +291,11 @@ void groundTexture()
                     c.at(x + dx, y + dy) = mix(c.at(x + dx, y + dy), grain, 0.8f);
     }
     // Pine needles and twig bits: thin rods with a highlight line, lying every which way.
-    for (int i = 0; i < 22; i++) {
+    for (int i = 0; i < 26; i++) {
         float x0 = rng.uniform() * N, y0 = rng.uniform() * N, a = rng.uniform() * 2 * PI;
-        float len = rng.range(120, 420), w = rng.range(5, 11);
-        float bend = rng.range(-0.0015f, 0.0015f);
-        Col tone = rng.uniform() < 0.7f ? Col{0.42f, 0.24f, 0.11f, 0.3f} : Col{0.30f, 0.22f, 0.15f, 0.25f};
+        float len = rng.range(150, 480), w = rng.range(3.0f, 5.5f);
+        float bend = rng.range(-0.0012f, 0.0012f);
+        Col tone = rng.uniform() < 0.6f ? Col{0.29f, 0.165f, 0.08f, 0.3f} : Col{0.21f, 0.15f, 0.10f, 0.25f};
         int box = (int)(len + w * 2);
         for (int dy = -box; dy <= box; dy++)
             for (int dx = -box; dx <= box; dx++) {

@@ -77,9 +77,8 @@ float canopy(vec3 p)
 {
     vec2 q = p.xy + MOON_DIR.xy / MOON_DIR.z * (40.0 - p.z);
     vec2 a = q - (ANT.xy + MOON_DIR.xy / MOON_DIR.z * (40.0 - ANT.z));
-    float leaves = sin(q.x * 0.55 + sin(q.y * 0.43) * 1.6) * sin(q.y * 0.61 + sin(q.x * 0.37 + 1.0) * 1.4);
-    leaves += 0.45 * sin(q.x * 1.7 - q.y * 1.3 + 2.0) * sin(q.x * 1.1 + q.y * 1.9);
-    float open = exp(-dot(a, a) / 10.0);
+    float leaves = sin(q.x * 0.55 + sin(q.y * 0.43) * 1.6) * sin(q.y * 0.61 + q.x * 0.2);
+    float open = 1.0 - dot(a, a) / 16.0;
     return max(smoothstep(0.0, 0.6, leaves) * 0.92 + 0.08, open);
 }
 
@@ -95,27 +94,33 @@ void main()
     if (!gl_FrontFacing)
         N = -N;   // both sides of a leaf
 
+    // The ground's texture coordinates are offset by 100 repeats; the ant's lie within 0..1.
+    bool ground = clone == 0 && gTexcoord.x > 50.0;
     vec4 texel = texture(tex, gTexcoord);
     vec3 albedo = toLinear(texel.rgb);
     float gloss = texel.a;
+    if (ground) {
+        // Large, slow variation hides the repeat of the soil image: darker and lighter
+        // stretches, damp patches a little greener.
+        vec2 q = gWorld.xy;
+        float m = sin(q.x * 0.31 + sin(q.y * 0.23) * 2.0) * sin(q.y * 0.27 + q.x * 0.11);
+        float n = sin(q.x * 0.83 - q.y * 0.61) * 0.5 + 0.5;
+        albedo *= (0.72 + 0.4 * (m * 0.5 + 0.5)) * mix(vec3(1.0), vec3(0.8, 1.05, 0.75), n * 0.5);
+    }
 
-    // Relief from the brightness of the texture, in the frame that the texture coordinates
-    // span on the surface (built from screen-space derivatives).
-    vec3 dp1 = dFdx(gWorld), dp2 = dFdy(gWorld);
-    vec2 duv1 = dFdx(gTexcoord), duv2 = dFdy(gTexcoord);
-    vec3 dp2perp = cross(dp2, N), dp1perp = cross(N, dp1);
-    vec3 T = dp2perp * duv1.x + dp1perp * duv2.x;
-    vec3 B = dp2perp * duv1.y + dp1perp * duv2.y;
-    float frameScale = inversesqrt(max(max(dot(T, T), dot(B, B)), 1e-20));
-    vec2 texelStep = 1.0 / vec2(textureSize(tex, 0));
-    float h0 = luminance(texel.rgb);
-    float hu = luminance(texture(tex, gTexcoord + vec2(texelStep.x, 0.0)).rgb);
-    float hv = luminance(texture(tex, gTexcoord + vec2(0.0, texelStep.y)).rgb);
-    float bump = clone == 1 ? 1.2 : mix(7.0, 2.0, gloss);
-    bump *= 1.0 - smoothstep(15.0, 40.0, dist);
-    vec3 Nb = normalize(N - bump * ((hu - h0) * T + (hv - h0) * B) * frameScale);
-    if (dot(Nb, N) > 0.2)
-        N = Nb;
+    // Relief from the brightness of the texture: its screen-space slope, turned into a
+    // tilt of the normal by the surface's own screen-space frame. The height is in world
+    // units: a few hundredths for pebbles and needles, less on chitin and leaves.
+    float depth = clone == 1 ? 0.002 : (ground ? 0.022 : 0.004);
+    float h = luminance(texel.rgb) * depth * (1.0 - smoothstep(12.0, 30.0, dist));
+    vec3 sigmaS = dFdx(gWorld), sigmaT = dFdy(gWorld);
+    vec3 R1 = cross(sigmaT, N), R2 = cross(N, sigmaS);
+    float det = dot(sigmaS, R1);
+    vec3 grad = sign(det) * (dFdx(h) * R1 + dFdy(h) * R2);
+    vec3 Nb = abs(det) * N - grad;
+    float lenNb = length(Nb);
+    if (lenNb > 1e-12 && dot(Nb, N) > 0.3 * lenNb)
+        N = Nb / lenNb;
 
     // Per-copy tint of the plants: some fresher, some yellowing, some bluish in the shade.
     if (clone == 1) {
@@ -126,8 +131,15 @@ void main()
 
     // Light.
     float NdotL = dot(N, MOON_DIR);
-    float shadow = (clone == 1 ? 1.0 : bodyShadow(gWorld, MOON_DIR)) * canopy(gWorld);
-    float occlusion = bodyOcclusion(gWorld);
+    float shadow = canopy(gWorld);
+    float occlusion = 1.0;
+    vec3 fromAnt = gWorld - ANT;
+    if (dot(fromAnt, fromAnt) < 12.0) {
+        // Only near the ant can its body shade anything.
+        if (clone != 1)
+            shadow *= bodyShadow(gWorld, MOON_DIR);
+        occlusion = bodyOcclusion(gWorld);
+    }
     vec3 diffuse = MOON * max(NdotL, 0.0) * shadow;
     vec3 fill = mix(GROUND_FILL, SKY_FILL, 0.5 + 0.5 * N.z) * occlusion;
 
@@ -140,7 +152,7 @@ void main()
     // Rim: grazing view angles pick up the sky.
     float facing = max(dot(N, V), 0.0);
     // Only the glossy chitin takes a strong rim; soil seen edge-on must stay dark.
-    float rimStrength = clone == 1 ? 0.15 : 0.9 * smoothstep(0.4, 0.8, gloss);
+    float rimStrength = clone == 1 ? 0.15 : (ground ? 0.0 : 0.9 * smoothstep(0.4, 0.8, gloss));
     vec3 rim = RIM * pow(1.0 - facing, 4.0) * rimStrength * occlusion;
 
     vec3 colour = albedo * (diffuse + fill) + specular + rim * mix(vec3(1.0), albedo * 3.0, 0.3);

@@ -71,17 +71,19 @@ mat4 placement(int k, out int kind, out float variant, out float size)
     float r;
     if (k < 10) {
         // An inner ring of small clumps that frames the ant without hiding it.
-        r = 1.6 + 1.5 * random(k, 2u);
-        size = mix(0.42, 0.62, random(k, 3u)) * mix(0.85, 1.1, (r - 1.6) / 1.5);
+        r = 1.7 + 1.5 * random(k, 2u);
+        size = mix(0.52, 0.78, random(k, 3u)) * mix(0.85, 1.1, (r - 1.7) / 1.5);
     } else {
         r = 3.2 + 11.0 * pow(random(k, 2u), 1.7);
-        size = mix(0.65, 1.25, random(k, 3u)) * mix(0.9, 1.6, clamp((r - 3.0) / 10.0, 0.0, 1.0));
+        size = mix(0.8, 1.35, random(k, 3u)) * mix(1.0, 1.7, clamp((r - 3.0) / 10.0, 0.0, 1.0));
     }
     vec2 p = ANT + r * vec2(cos(angle), sin(angle));
-    // Keep clear of the low camera path along x = 0.29 in front of the ant.
+    // Keep clear of the low camera path along x = 0.29 in front of the ant (a clump reaches
+    // up to 0.8 of its size from its foot).
     float off = p.x - 0.29;
-    if (abs(off) < 1.1 && p.y < ANT.y - 0.6)
-        p.x = 0.29 + sign(off + 1e-4) * (1.1 + abs(off));
+    float clear = 1.0 + 0.6 * size;
+    if (abs(off) < clear && p.y < ANT.y - 0.6)
+        p.x = 0.29 + sign(off + 1e-4) * (clear + abs(off));
     float z = relief(p) - 0.03 * size;
 
     float yaw = random(k, 4u) * 6.2832;

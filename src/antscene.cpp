@@ -180,5 +180,6 @@ void freeAntScene()
     ant = plant = ground = nullptr;
     deleteProgram(antprg, 3, antshaders);
     antprg = 0;
+    antshaders[0] = antshaders[1] = antshaders[2] = 0;
     perspective = nullptr;
 }
