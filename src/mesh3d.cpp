@@ -11,6 +11,7 @@
 #include <cstdlib>    // malloc, realloc, calloc, free, strtod
 #include <cstring>    // memchr, memmove, memcpy
 #include <climits>    // INT_MAX, INT_MIN
+#include <sys/mman.h> // madvise: huge pages for the large arrays
 
 // Lines are read as a 200-byte buffer would take them: 199 characters and the terminator.
 static const size_t kLineBuffer = 200;
@@ -255,15 +256,33 @@ void addIndices(const char *line, Index **indices, uint32_t *count, uint32_t vnu
     ++*count;
 }
 
+// A zeroed array, released with free(). The first touch of each fresh 4 KB page costs tens
+// of microseconds on the machines the demo is built on, so arrays of 4 MB and more are asked
+// for in 2 MB pages (transparent huge pages on request; plain pages where there are none).
+static void *allocZeroed(size_t count, size_t size)
+{
+    const size_t huge = (size_t)2 << 20;
+    size_t bytes = count * size;
+    if (bytes < 2 * huge)
+        return calloc(count, size);
+    size_t rounded = (bytes + huge - 1) & ~(huge - 1);
+    void *block = aligned_alloc(huge, rounded);
+    if (!block)
+        return nullptr;
+    madvise(block, rounded, MADV_HUGEPAGE);
+    memset(block, 0, bytes);
+    return block;
+}
+
 // Allocates the five arrays for vertexnum vertices (at least one element each, zeroed).
 static bool allocateArrays(Mesh3D *mesh, size_t vertexnum)
 {
     size_t n = vertexnum ? vertexnum : 1;
-    mesh->vertices = (float *)calloc(3 * n, sizeof(float));
-    mesh->normals = (float *)calloc(3 * n, sizeof(float));
-    mesh->colors = (float *)calloc(4 * n, sizeof(float));
-    mesh->texcoords = (float *)calloc(2 * n, sizeof(float));
-    mesh->indices = (uint32_t *)calloc(n, sizeof(uint32_t));
+    mesh->vertices = (float *)allocZeroed(3 * n, sizeof(float));
+    mesh->normals = (float *)allocZeroed(3 * n, sizeof(float));
+    mesh->colors = (float *)allocZeroed(4 * n, sizeof(float));
+    mesh->texcoords = (float *)allocZeroed(2 * n, sizeof(float));
+    mesh->indices = (uint32_t *)allocZeroed(n, sizeof(uint32_t));
     if (mesh->vertices && mesh->normals && mesh->colors && mesh->texcoords && mesh->indices)
         return true;
     free(mesh->vertices);

@@ -10,11 +10,27 @@
 #include <png.h>      // libpng read structures, transformations, png_jmpbuf
 #include <csetjmp>    // setjmp for libpng's error exits
 #include <cstdio>     // fopen, fread, printf, snprintf
-#include <cstdlib>    // malloc, free
+#include <cstdlib>    // malloc, aligned_alloc, free
+#include <sys/mman.h> // madvise: huge pages for large images
 
 // Largest side accepted whatever GL allows, and the largest decoded image in bytes.
 static const int kMaxSide = 16384;
 static const size_t kMaxImageBytes = (size_t)256 << 20;
+
+// A block for the working image, released with free(). The first touch of each fresh 4 KB
+// page costs tens of microseconds on the machines the demo is built on, so images of 4 MB and
+// more are asked for in 2 MB pages (transparent huge pages on request, plain pages otherwise).
+static unsigned char *allocImage(size_t bytes)
+{
+    const size_t huge = (size_t)2 << 20;
+    if (bytes < 2 * huge)
+        return (unsigned char *)malloc(bytes);
+    size_t rounded = (bytes + huge - 1) & ~(huge - 1);
+    void *block = aligned_alloc(huge, rounded);
+    if (block)
+        madvise(block, rounded, MADV_HUGEPAGE);
+    return (unsigned char *)block;
+}
 
 // What libpng reported when it gave up, for the one-line message.
 struct PngFailure {
@@ -107,7 +123,7 @@ unsigned char *decodePNG(FILE *fp, const char *name, int maxsize, int *width, in
         return nullptr;
     }
 
-    image = (unsigned char *)malloc(rowbytes * h);
+    image = allocImage(rowbytes * h);
     rows = (png_bytep *)malloc(sizeof(png_bytep) * h);
     if (!image || !rows) {
         printf("Cannot load texture \"%s\": out of memory for %u x %u\n", name, (unsigned)w, (unsigned)h);

@@ -1,9 +1,11 @@
-// malloc_probe.cpp - a wrapper around malloc for tests linked with -Wl,--wrap=malloc: it
-// records the largest request from the demo's own objects and can refuse one request of a
-// chosen size, so out-of-memory paths and allocation sizes can be checked.
+// malloc_probe.cpp - wrappers around malloc and aligned_alloc for tests linked with
+// -Wl,--wrap=malloc,--wrap=aligned_alloc: they record the largest request from the demo's own
+// objects, and malloc can refuse one request of a chosen size, so out-of-memory paths and
+// allocation sizes can be checked.
 #include "malloc_probe.h"
 
 extern "C" void *__real_malloc(size_t size);
+extern "C" void *__real_aligned_alloc(size_t alignment, size_t size);
 
 size_t g_mallocLargest = 0;
 size_t g_mallocFailSize = 0;
@@ -17,4 +19,11 @@ extern "C" void *__wrap_malloc(size_t size)
     if (size > g_mallocLargest)
         g_mallocLargest = size;
     return __real_malloc(size);
+}
+
+extern "C" void *__wrap_aligned_alloc(size_t alignment, size_t size)
+{
+    if (size > g_mallocLargest)
+        g_mallocLargest = size;
+    return __real_aligned_alloc(alignment, size);
 }

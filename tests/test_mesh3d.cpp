@@ -212,6 +212,31 @@ TEST(Mesh3D, ListsGrowByDoublingAndKeepEverything)
     free(faces);
 }
 
+TEST(Mesh3D, LargeMeshKeepsEveryCorner)
+{
+    // 100000 triangles: every mesh array is past 4 MB, where they take huge pages.
+    std::string text = "v 0 0 0\nv 1 0 0\nv 0 1 0\nvn 0 0 1\nvt 0.5 0.5\n";
+    const uint32_t faces = 100000;
+    for (uint32_t i = 0; i < faces; i++)
+        text += (i & 1) ? "f 3/1/1 2/1/1 1/1/1\n" : "f 1/1/1 2/1/1 3/1/1\n";
+    Mesh3D *m = parse(text);
+    ASSERT_NE(nullptr, m);
+    ASSERT_EQ(3 * faces, m->icount);
+    // Even faces run 1, 2, 3 and odd ones 3, 2, 1: the y of the first and last corners swap.
+    for (uint32_t f = 0; f < faces; f++) {
+        uint32_t k = 3 * f;
+        float odd = (f & 1) ? 1.0f : 0.0f;
+        ASSERT_EQ(odd, m->vertices[3 * k + 1]) << f;
+        ASSERT_EQ(1.0f, m->vertices[3 * (k + 1)]) << f;
+        ASSERT_EQ(1.0f - odd, m->vertices[3 * (k + 2) + 1]) << f;
+        ASSERT_EQ(1.0f, m->normals[3 * (k + 2) + 2]) << f;
+        ASSERT_EQ(0.5f, m->texcoords[2 * (k + 2) + 1]) << f;
+        ASSERT_EQ(1.0f, m->colors[4 * (k + 2) + 3]) << f;
+        ASSERT_EQ(k + 2, m->indices[k + 2]) << f;
+    }
+    freeMesh3D(m);
+}
+
 TEST(Mesh3D, HostileTextStaysInsideTheLists)
 {
     // Random bytes drawn from OBJ's alphabet: nothing may crash or read outside (the

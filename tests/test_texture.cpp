@@ -230,6 +230,31 @@ TEST(Texture, ChannelTableMapsToRgba)
     glDeleteTextures(1, &grey);
 }
 
+TEST(Texture, LargeImageKeepsEveryRow)
+{
+    REQUIRE_GL();
+    // 1024 x 1024 RGBA: 4 MB, the size from which the working image takes huge pages.
+    const int n = 1024;
+    std::vector<uint8_t> px((size_t)n * n * 4);
+    for (int y = 0; y < n; y++)
+        for (int x = 0; x < n; x++) {
+            uint8_t *p = &px[((size_t)y * n + x) * 4];
+            p[0] = (uint8_t)x;
+            p[1] = (uint8_t)y;
+            p[2] = (uint8_t)(x >> 8 | (y >> 8) << 4);
+            p[3] = 255;
+        }
+    GLuint tex = loadPNGTexture(writeImage("large.png", n, n, 4, px).c_str());
+    ASSERT_NE(0u, tex);
+    int w, h;
+    std::vector<uint8_t> got = readTexture(tex, &w, &h);
+    ASSERT_EQ(n, w);
+    ASSERT_EQ(n, h);
+    for (int y = 0; y < n; y++)
+        ASSERT_EQ(0, memcmp(&got[(size_t)y * n * 4], &px[(size_t)(n - 1 - y) * n * 4], (size_t)n * 4)) << "row " << y;
+    glDeleteTextures(1, &tex);
+}
+
 TEST(Texture, RepeatsAndFiltersLinearly)
 {
     REQUIRE_GL();
