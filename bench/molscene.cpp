@@ -19,6 +19,7 @@
 #include <cstdio>        // printf, snprintf
 #include <cstdlib>       // atof
 #include <cstring>       // strcmp
+#include <ctime>         // clock_gettime
 #include <malloc.h>      // mallopt, as the demo's main does
 #include <string>
 #include <vector>
@@ -30,13 +31,33 @@ static double now()
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-// One frame as the director draws it, finished before the clock stops.
-static void frame(Renderer &render, double t)
+// CPU seconds used so far by the whole process (all of llvmpipe's threads) or by this thread
+// (where llvmpipe shades vertices and runs the geometry stage). On a shared machine these
+// say more than the wall clock, which also counts time spent waiting for a core.
+static double cpu(clockid_t which)
+{
+    timespec ts;
+    clock_gettime(which, &ts);
+    return (double)ts.tv_sec + (double)ts.tv_nsec * 1e-9;
+}
+
+static float pmatrix[16];
+
+// One frame as the director draws it, finished before the clock stops. Without molecules
+// (skyOnly) it shows what the renderer, the post-process and the sky cost alone.
+static void frame(Renderer &render, double t, bool skyOnly = false)
 {
     static const char *const names[3] = {"color1", "color2", "depth"};
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     renderFirstStage(render);
-    molScene(t);
+    if (skyOnly) {
+        const float eye[3] = {-100, 0, -100}, target[3] = {0, 0, 0}, up[3] = {0, 0, 1};
+        float camera[16];
+        lookAt(camera, eye, target, up);
+        drawSky(pmatrix, camera, 3);
+    } else {
+        molScene(t);
+    }
     renderSecondStage(render, names);
     glActiveTexture(GL_TEXTURE0 + render.colorbuffernum + 1);
     glBindTexture(GL_TEXTURE_2D, 0);
@@ -101,7 +122,6 @@ int main(int argc, char **argv)
     render.screen_shaders[0] = loadShader(GL_VERTEX_SHADER, "shaders/post.vs");
     render.screen_shaders[1] = loadShader(GL_FRAGMENT_SHADER, "shaders/post.fs");
     render.screen_prg = createProgram(2, render.screen_shaders);
-    float pmatrix[16];
     perspectiveMatrix(pmatrix, 35, 1.7777f, 0.1f, 1500);
     initSky();
     double t0 = now();
@@ -138,33 +158,47 @@ int main(int argc, char **argv)
     // Warm-up, then every step through the minute; stretches reported apart.
     frame(render, 61);
     frame(render, 61);
-    // The floor: a frame in which no molecule is on (all three still go through the pipeline).
-    std::vector<double> floorMs;
-    for (int i = 0; i < 5; i++) {
-        double a = now();
-        frame(render, 59.5);
-        floorMs.push_back((now() - a) * 1e3);
+    // The floor: the sky alone, and a frame in which no molecule is on (all three still go
+    // through the vertex and geometry stages).
+    for (int off = 0; off < 2; off++) {
+        std::vector<double> ms, cpuMs;
+        for (int i = 0; i < 9; i++) {
+            double a = now(), c = cpu(CLOCK_PROCESS_CPUTIME_ID);
+            frame(render, 59.5, off == 0);
+            ms.push_back((now() - a) * 1e3);
+            cpuMs.push_back((cpu(CLOCK_PROCESS_CPUTIME_ID) - c) * 1e3);
+        }
+        printf("%-36s wall median %6.1f ms, CPU median %6.1f ms\n",
+               off == 0 ? "sky only, through both passes:" : "no molecule on (t = 59.5):", percentile(ms, 0.5),
+               percentile(cpuMs, 0.5));
     }
-    printf("no molecule on (t = 59.5): median %.1f ms\n", percentile(floorMs, 0.5));
     struct Stretch {
         const char *name;
         double from, to;
-        std::vector<double> ms;
-    } stretches[] = {{"all 60-120", 60, 120, {}},     {"cage 60-78.5", 60, 78.5, {}},
-                     {"cage->dengue 78.5-81.5", 78.5, 81.5, {}}, {"dengue 81.5-98.5", 81.5, 98.5, {}},
-                     {"dengue->capsid 98.5-101.5", 98.5, 101.5, {}}, {"capsid 101.5-120", 101.5, 120, {}}};
+        std::vector<double> ms, cpuMs, mainMs;
+    } stretches[] = {{"all 60-120", 60, 120, {}, {}, {}},     {"cage 60-78.5", 60, 78.5, {}, {}, {}},
+                     {"cage->dengue 78.5-81.5", 78.5, 81.5, {}, {}, {}}, {"dengue 81.5-98.5", 81.5, 98.5, {}, {}, {}},
+                     {"dengue->capsid 98.5-101.5", 98.5, 101.5, {}, {}, {}}, {"capsid 101.5-120", 101.5, 120, {}, {}, {}}};
     for (double t = 60 + step / 2; t < 120; t += step) {
-        double a = now();
+        double a = now(), c = cpu(CLOCK_PROCESS_CPUTIME_ID), m = cpu(CLOCK_THREAD_CPUTIME_ID);
         frame(render, t);
         double ms = (now() - a) * 1e3;
+        double cpuMs = (cpu(CLOCK_PROCESS_CPUTIME_ID) - c) * 1e3, mainMs = (cpu(CLOCK_THREAD_CPUTIME_ID) - m) * 1e3;
         for (Stretch &s : stretches)
-            if (t > s.from && t < s.to)
+            if (t > s.from && t < s.to) {
                 s.ms.push_back(ms);
+                s.cpuMs.push_back(cpuMs);
+                s.mainMs.push_back(mainMs);
+            }
     }
-    printf("frame time at %dx%d, ms (median / 95th / 99th percentile / max, frames):\n", W, H);
+    double load[3] = {0, 0, 0};
+    getloadavg(load, 3);
+    printf("frame time at %dx%d, ms: wall median / 95th / 99th / max; CPU of the process median / 95th;\n"
+           "CPU of the drawing thread median (load average %.1f while measuring)\n", W, H, load[0]);
     for (Stretch &s : stretches)
-        printf("  %-26s %6.1f %6.1f %6.1f %6.1f  %zu\n", s.name, percentile(s.ms, 0.5), percentile(s.ms, 0.95),
-               percentile(s.ms, 0.99), percentile(s.ms, 1.0), s.ms.size());
+        printf("  %-26s %6.1f %6.1f %6.1f %6.1f | %6.1f %6.1f | %6.1f  (%zu frames)\n", s.name, percentile(s.ms, 0.5),
+               percentile(s.ms, 0.95), percentile(s.ms, 0.99), percentile(s.ms, 1.0), percentile(s.cpuMs, 0.5),
+               percentile(s.cpuMs, 0.95), percentile(s.mainMs, 0.5), s.ms.size());
 
     freeMolScene();
     freeSky();

@@ -49,29 +49,40 @@ const vec3 PALETTE[15] = vec3[15](
     vec3(0.22, 0.52, 1.00), vec3(0.34, 0.88, 0.46), vec3(0.98, 0.36, 0.30),
     vec3(0.14, 0.34, 0.86), vec3(0.98, 0.86, 0.34));
 
+// The music runs at 128 beats a minute: a beat is 0.46875 s, a bar 1.875 s, and bar n
+// starts at n x 1.875 s. The changes fall on its grid: the cage blows apart on bar 42
+// (78.75 s) while the dengue envelope lands on the beats from bar 43 (80.625 s); a front
+// melts the dengue from bar 51.75; the capsid's twelve pentamers dock on the twelve beats
+// of bars 53 to 56, the last on the downbeat where the hook returns (105 s); on bar 63
+// (118.125 s), under the toms, the pentamers part, and the capsid bursts.
+const float BEAT = 0.46875;
+
 // Per molecule: start and end of its stretch, and the radii between which its surface
 // lies (grooves shade darker); the turn: rate, lean and start time.
-const vec4 SPAN[3] = vec4[3](vec4(59.9, 80.8, 29.6, 32.5), vec4(79.5, 100.8, 31.4, 33.3),
-                             vec4(99.7, 120.0, 28.6, 33.6));
+const vec4 SPAN[3] = vec4[3](vec4(59.9, 81.2, 29.6, 32.5), vec4(79.0, 100.2, 31.4, 33.3),
+                             vec4(98.5, 120.0, 28.6, 33.6));
 const vec3 TURN[3] = vec3[3](vec3(0.16, 0.35, 60.0), vec3(-0.13, 0.55, 80.0), vec3(0.19, 0.2, 100.0));
 // Sphere radius of each class: beads just touch their neighbours.
 const float SIZE[15] = float[15](1.65, 1.6, 1.6, 1.7, 2.3,
                                  1.5, 1.5, 1.6, 1.7, 2.7,
                                  1.8, 1.8, 1.8, 1.8, 2.4);
-// Assembly: start, spread over atoms, spread over pentamer groups, duration.
-const vec4 ARRIVE[3] = vec4[3](vec4(60.15, 2.6, 0.0, 1.7), vec4(80.55, 0.5, 2.2, 0.85),
-                               vec4(100.35, 0.2, 3.1, 1.15));
+// Assembly: when the first atoms land, the spread of landings over atoms (seconds), the
+// number of beats over which the twelve pentamer groups land, and the flight time.
+const vec4 ARRIVE[3] = vec4[3](vec4(61.85, 2.6, 0.0, 1.7), vec4(80.625, 0.12, 6.0, 0.85),
+                               vec4(99.84375, 0.08, 12.0, 1.2));
 // Where atoms arrive from: distance out along their own direction (plus a random part),
 // distance out along their group's 5-fold axis, and the swirl angle on the way.
 const vec4 FROM[3] = vec4[3](vec4(70.0, 35.0, 0.0, 2.4), vec4(26.0, 0.0, 0.0, 0.0),
                              vec4(0.0, 0.0, 70.0, 2.6));
 // Coming apart: start, spread over atoms, spread along the screen (a sweeping front), duration.
-const vec4 LEAVE[3] = vec4[3](vec4(78.75, 0.35, 0.0, 1.35), vec4(98.55, 0.35, 1.5, 0.5),
-                              vec4(118.45, 0.5, 0.0, 1.2));
-// Coming apart: outward burst, rise, and how far pentamers part first.
+const vec4 LEAVE[3] = vec4[3](vec4(78.75, 0.35, 0.0, 1.35), vec4(97.03125, 0.35, 1.5, 0.5),
+                              vec4(118.59375, 0.3, 0.0, 0.8));
+// Coming apart: outward burst, rise, and how far pentamers part first (from bar 63).
 const vec3 SCATTER[3] = vec3[3](vec3(2.2, 0.0, 0.0), vec3(0.25, 16.0, 0.0), vec3(2.6, 0.0, 9.0));
-// Classes that sit inside the shell and grow out of the middle instead (bit mask).
+// Classes that sit inside the shell and grow out of the middle instead (bit mask), and
+// when they have grown.
 const int INNER[3] = int[3](16, 16, 16);
+const float INNER_DONE[3] = float[3](61.0, 80.2, 99.8);
 
 // A pseudo-random number per atom in [0, 1). Every vertex of a sphere computes it from its
 // own copy of the centre, which differs in the last bits, so it has to be a smooth function
@@ -116,23 +127,25 @@ void main()
         }
     }
     float groupRnd = fract(sin(group * 91.3458 + 17.17 + float(m)) * 47453.5453);
+    // Groups land on successive beats, in an order that jumps about the particle.
+    float landBeat = floor(mod(group * 5.0, 12.0) * arrive.z / 12.0);
 
     float exposure = inner ? (m == 1 ? 0.3 : 0.6) : smoothstep(span.z, span.w, r);
 
     // Assembly: k runs from 0 (far away) to 1 (in place), eased out.
-    float k = (t - arrive.x - arrive.y * rnd - arrive.z * groupRnd - 0.9 * (1.0 - exposure) * float(m == 0)) / arrive.w;
+    float landing = arrive.x + arrive.y * rnd + landBeat * BEAT + 0.9 * (1.0 - exposure) * float(m == 0);
     if (inner)
-        k = (t - arrive.x + 0.7 - 0.5 * rnd) / 0.9;
-    k = clamp(k, 0.0, 1.0);
+        landing = INNER_DONE[m] - 0.5 * rnd;
+    float k = clamp(1.0 - (landing - t) / (inner ? 0.9 : arrive.w), 0.0, 1.0);
     float away = (1.0 - k) * (1.0 - k) * (1.0 - k);     // 1 - ease-out
     vec3 swirlAxis = m == 2 ? axis : vec3(0.196, 0.981, 0.0);
     vec3 p = turn(c, swirlAxis, from.w * away);
     p += (inner ? -0.75 * c : dir * (from.x + from.y * rnd) + axis * from.z) * away;
     float size = SIZE[5 * m + cls] * (inner ? k : smoothstep(0.0, 0.3, k));
-    float glow = 0.6 * away * step(0.001, k);
+    float glow = 0.4 * away * step(0.001, k);
 
     // Pentamers part before the burst (the capsid's end).
-    float part = smoothstep(0.0, 1.0, (t - leave.x + 0.85 - 0.4 * groupRnd) / 0.9);
+    float part = smoothstep(0.0, 1.0, (t - 118.125 - 0.3 * groupRnd) / 0.6);
     p += axis * scatter.z * part;
 
     // The turn, in view space: a spin about the screen's vertical and a rocking lean,
@@ -148,7 +161,10 @@ void main()
     v *= 1.0 + scatter.x * e * e;
     v += vec3(0.25, 1.0, 0.3 * (rnd - 0.5)) * scatter.y * e * (0.5 + rnd);
     size *= 1.0 - e;
-    glow += 1.6 * e * (1.0 - e) + 0.05 * scatter.z * part * (1.0 - e);
+    glow += 0.8 * e * (1.0 - e) + 0.02 * scatter.z * part * (1.0 - e);
+    // A soft pulse on every beat, stronger on the bar.
+    float sinceBeat = mod(t, BEAT), sinceBar = mod(t, 4.0 * BEAT);
+    glow += (0.03 * exp(-9.0 * sinceBeat) + 0.05 * exp(-5.0 * sinceBar)) * k * (1.0 - e);
 
     vec3 centre = camera[3].xyz + v;
     vec3 pos = centre + normal * size;
