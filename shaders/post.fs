@@ -5,6 +5,10 @@
 // Overlay convention: a logo holds its colour premultiplied by its opacity in RGB and what is
 // left of the scene in alpha, so the picture is scene * text.a + text.rgb. GL's texture 0
 // samples as (0, 0, 0, 1) and leaves the scene untouched.
+//
+// Cost: on a software rasteriser every texture read of a full-screen pass counts (a filtered
+// one several times more than texelFetch), and both sides of a branch are paid, so the pass
+// reads six texels and filters only the logo.
 #version 410 core
 
 in vec2 uv;
@@ -16,35 +20,14 @@ uniform sampler2D text;     // the overlay logo of the moment, or texture 0
 
 out vec4 FragColor;
 
-// A well-mixed 32-bit hash (PCG output step) for the grain.
-uint hash(uvec3 v)
+// The glow around a texel: the source itself and four neighbours on a turned cross.
+vec3 glow(ivec2 texel, ivec2 hi)
 {
-    uint h = v.x * 1664525u + v.y * 1013904223u + v.z * 2654435769u;
-    h = h * 747796405u + 2891336453u;
-    h = ((h >> ((h >> 28u) + 4u)) ^ h) * 277803737u;
-    return (h >> 22u) ^ h;
-}
-
-// The glow around a pixel: nothing is filtered unless a cheap unfiltered probe of its
-// neighbourhood finds light in "color2" (most scenes leave it black).
-vec3 glow(ivec2 texel, ivec2 size)
-{
-    ivec2 hi = size - 1;
-    vec3 probe = texelFetch(color2, texel, 0).rgb
-        + texelFetch(color2, clamp(texel + ivec2(-7, -4), ivec2(0), hi), 0).rgb
-        + texelFetch(color2, clamp(texel + ivec2(7, 4), ivec2(0), hi), 0).rgb
-        + texelFetch(color2, clamp(texel + ivec2(-4, 7), ivec2(0), hi), 0).rgb
-        + texelFetch(color2, clamp(texel + ivec2(4, -7), ivec2(0), hi), 0).rgb;
-    if (dot(probe, vec3(1.0)) <= 0.0)
-        return vec3(0.0);
-    // Twelve bilinear taps on two rings (each tap averages four texels), Gaussian-weighted.
-    vec2 px = 1.0 / vec2(size);
-    vec3 sum = texture(color2, uv).rgb * 0.16;
-    for (int i = 0; i < 6; i++) {
-        float a = float(i) * 1.0472;
-        sum += texture(color2, uv + px * 3.5 * vec2(cos(a), sin(a))).rgb * 0.09;
-        sum += texture(color2, uv + px * 8.5 * vec2(cos(a + 0.5236), sin(a + 0.5236))).rgb * 0.05;
-    }
+    vec3 sum = texelFetch(color2, texel, 0).rgb * 0.44;
+    sum += texelFetch(color2, clamp(texel + ivec2(2, 5), ivec2(0), hi), 0).rgb * 0.14;
+    sum += texelFetch(color2, clamp(texel + ivec2(-5, 2), ivec2(0), hi), 0).rgb * 0.14;
+    sum += texelFetch(color2, clamp(texel + ivec2(-2, -5), ivec2(0), hi), 0).rgb * 0.14;
+    sum += texelFetch(color2, clamp(texel + ivec2(5, -2), ivec2(0), hi), 0).rgb * 0.14;
     return sum;
 }
 
@@ -54,30 +37,24 @@ void main()
     ivec2 texel = clamp(ivec2(uv * vec2(size)), ivec2(0), size - 1);
     vec3 scene = texelFetch(color1, texel, 0).rgb;
 
-    scene += glow(texel, size) * 0.9;
+    scene += glow(texel, size - 1);
 
     // Vignette: the corners fall off to about 70 percent, the middle stays untouched.
     vec2 q = (uv - 0.5) * vec2(1.0, 0.80);
-    scene *= 1.0 - 0.36 * pow(dot(q, q) * 2.2, 1.6);
+    float r2 = dot(q, q) * 2.44;               // 1 in the corners
+    scene *= 1.0 - 0.30 * r2 * r2;
 
-    // The overlay, sampled with a little supersampling when the logo is finer than the picture.
-    ivec2 tsize = textureSize(text, 0);
-    vec4 t = vec4(0.0, 0.0, 0.0, 1.0);
-    if (tsize.x > 0) {
-        if (float(tsize.x) > 1.2 * float(size.x)) {
-            vec2 o = 0.25 / vec2(size);
-            t = 0.25 * (texture(text, uv + vec2(-o.x, -o.y)) + texture(text, uv + vec2(o.x, -o.y))
-                      + texture(text, uv + vec2(-o.x, o.y)) + texture(text, uv + vec2(o.x, o.y)));
-        } else {
-            t = texture(text, uv);
-        }
-    }
+    vec4 t = texture(text, uv);
     vec3 colour = scene * t.a + t.rgb;
 
     // Grain: a dither of about one step of 8 bits, a little stronger in the mid-tones; it
-    // changes wherever the picture changes.
+    // follows the picture, so it moves where the picture moves.
     float luma = dot(colour, vec3(0.299, 0.587, 0.114));
-    uint h = hash(uvec3(uvec2(gl_FragCoord.xy), floatBitsToUint(luma)));
+    uvec2 p = uvec2(gl_FragCoord.xy);
+    uint h = (p.x * 1973u + p.y * 9277u + floatBitsToUint(luma) * 26699u) | 1u;
+    h ^= h >> 15u;
+    h *= 0x2c1b3c6du;
+    h ^= h >> 12u;
     float n = float(h & 0xffffu) / 65535.0 - 0.5;
     colour += n * (1.6 / 255.0 + 0.035 * luma * (1.0 - luma));
 

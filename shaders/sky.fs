@@ -3,13 +3,18 @@
 // rather than interpolating the mesh's texture coordinates keeps the seam and the poles clean:
 // no triangle spans the wrap, and the pole rows are clamped so that the repeat wrap of the
 // texture never blends the north pole with the south.
+//
+// Like every program that draws in the renderer's first stage, it writes both outputs: the
+// second colour buffer feeds the post-process glow, and an output left unwritten there holds
+// undefined values (garbage on llvmpipe), which the glow would spread over the picture.
 #version 410 core
 
 in vec3 direction;
 
 uniform sampler2D image;
 
-out vec4 FragColor;
+layout(location = 0) out vec4 FragColor;
+layout(location = 1) out vec4 GlowColor;    // the sky adds no glow of its own
 
 const float PI = 3.14159265358979;
 
@@ -22,4 +27,5 @@ void main()
     v = clamp(v, halfTexel, 1.0 - halfTexel);
     vec3 sky = texture(image, vec2(u, v)).rgb;
     FragColor = vec4(sky, 1.0);
+    GlowColor = vec4(0.0, 0.0, 0.0, 1.0);
 }
