@@ -280,9 +280,9 @@ void groundTexture()
         }
     Rng rng(2013);
     // Sand grains: light specks.
-    for (int i = 0; i < 6000; i++) {
+    for (int i = 0; i < 3500; i++) {
         int x = (int)(rng.uniform() * N), y = (int)(rng.uniform() * N);
-        float b = rng.range(0.22f, 0.48f);
+        float b = rng.range(0.18f, 0.38f);
         Col grain = {b, b * 0.9f, b * 0.75f, 0.5f};
         int r = rng.uniform() < 0.2f ? 2 : 1;
         for (int dy = -r; dy <= r; dy++)

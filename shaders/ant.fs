@@ -155,7 +155,10 @@ void main()
     float rimStrength = clone == 1 ? 0.15 : (ground ? 0.0 : 0.9 * smoothstep(0.4, 0.8, gloss));
     vec3 rim = RIM * pow(1.0 - facing, 4.0) * rimStrength * occlusion;
 
-    vec3 colour = albedo * (diffuse + fill) + specular + rim * mix(vec3(1.0), albedo * 3.0, 0.3);
+    // Seen against the moon, the chitin's outline lights up (light grazing round the edges).
+    float backlit = ground || clone == 1 ? 0.0 : pow(1.0 - facing, 4.0) * max(dot(-V, MOON_DIR), 0.0) * shadow;
+    vec3 colour = albedo * (diffuse + fill) + specular + rim * mix(vec3(1.0), albedo * 3.0, 0.3)
+                + MOON * backlit * mix(0.12, 0.4, gloss);
 
     // Leaves and petals glow when the moon is behind them.
     if (clone == 1) {
@@ -169,6 +172,6 @@ void main()
 
     colour = sqrt(max(colour, vec3(0.0)));
     FragColor = vec4(colour, 1.0);
-    vec3 glint = max(sqrt(specular) - 0.55, vec3(0.0));
+    vec3 glint = max(sqrt(specular + MOON * backlit) - 0.55, vec3(0.0));
     GlowColor = vec4(glint * 0.8, 1.0);
 }
