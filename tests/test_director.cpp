@@ -69,7 +69,19 @@ void antScene(double)
 }
 void freeAntScene() { calls.push_back("freeAntScene"); }
 void initMolScene(float *p) { calls.push_back("initMolScene"); molProjection = p; }
-void molScene(double) { calls.push_back("molScene"); }
+// The molecule stand-in, when asked, lights a small square of the second colour buffer only.
+static bool molGlows = false;
+void molScene(double)
+{
+    calls.push_back("molScene");
+    if (!molGlows)
+        return;
+    const GLfloat white[4] = {1, 1, 1, 1};
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(GL_TEST_WIDTH / 2 - 2, GL_TEST_HEIGHT / 2 - 2, 4, 4);
+    glClearBufferfv(GL_COLOR, 1, white);
+    glDisable(GL_SCISSOR_TEST);
+}
 void freeMolScene() { calls.push_back("freeMolScene"); }
 
 // ---- helpers ------------------------------------------------------------------------------
@@ -242,6 +254,18 @@ TEST(Director, FrameComposesSceneLogoAndFinish)
     // No scene draws at 100 s (the molecule stand-in draws nothing): black, with at most a
     // step of grain.
     EXPECT_LE(maxChannel(frameAt(100)), 2);
+
+    // Light in the second colour buffer glows into its surroundings in the picture, and
+    // no further.
+    molGlows = true;
+    Picture glow = frameAt(100);
+    molGlows = false;
+    int cx = GL_TEST_WIDTH / 2, cy = GL_TEST_HEIGHT / 2;
+    EXPECT_GT(glow.at(cx, cy)[1], 60);                 // the source itself
+    EXPECT_GT(glow.at(cx - 5, cy - 2)[1], 20);         // around it
+    EXPECT_GT(glow.at(cx + 2, cy - 5)[1], 20);
+    EXPECT_LE(glow.at(cx + 20, cy)[1], 2);             // not far away
+    EXPECT_LE(glow.at(cx, cy - 20)[1], 2);
 }
 
 TEST(Director, ReleasesInOrder)
