@@ -420,9 +420,13 @@ static void parseLine(const char *line, ObjLists &lists)
 // Parses the open file line by line (as a 200-byte line buffer reads it) and builds the mesh.
 Mesh3D *readOBJ(FILE *fp, const char *name)
 {
+    if (!name)
+        name = "(unnamed)";
     ObjLists lists;
-    char *block = (char *)malloc(kReadBlock + 1);
-    if (!block) {
+    char *block = fp ? (char *)malloc(kReadBlock + 1) : nullptr;
+    if (!fp) {
+        printf("Cannot load mesh \"%s\": no file\n", name);
+    } else if (!block) {
         printf("Cannot load mesh \"%s\": out of memory\n", name);
     } else {
         size_t have = 0, pos = 0;

@@ -50,12 +50,12 @@ static void pngWarning(png_structp, png_const_charp)
 {
 }
 
-// Decodes the PNG in fp into 8-bit samples, bottom row first; nullptr and a line on failure.
-unsigned char *decodePNG(FILE *fp, const char *name, int maxsize, int *width, int *height,
-                         int *channels)
+// The decoding proper, with libpng's setjmp exit; see decodePNG.
+static unsigned char *decode(FILE *fp, const char *name, int maxsize, int *width, int *height,
+                             int *channels)
 {
     unsigned char signature[8];
-    if (fread(signature, 1, sizeof signature, fp) != sizeof signature ||
+    if (!fp || fread(signature, 1, sizeof signature, fp) != sizeof signature ||
         png_sig_cmp(signature, 0, sizeof signature) != 0) {
         printf("Cannot load texture \"%s\": not a PNG file\n", name);
         return nullptr;
@@ -144,6 +144,13 @@ unsigned char *decodePNG(FILE *fp, const char *name, int maxsize, int *width, in
     *height = (int)h;
     *channels = c;
     return image;
+}
+
+// Decodes the PNG in fp into 8-bit samples, bottom row first; nullptr and a line on failure.
+unsigned char *decodePNG(FILE *fp, const char *name, int maxsize, int *width, int *height,
+                         int *channels)
+{
+    return decode(fp, name ? name : "(unnamed)", maxsize, width, height, channels);
 }
 
 // Loads a PNG file into a new bound texture; 0 and a line on standard output on failure.
