@@ -172,12 +172,21 @@ void benchObj(const std::string &path, bool haveGL)
     printf("  warm (memory reused):  ours %8.2f ms %7.1f MB/s | tinyobjloader %8.2f ms %7.1f MB/s | ratio %.2fx\n",
            ours, mb / (ours / 1000.0), tiny, mb / (tiny / 1000.0), tiny / ours);
     if (haveGL) {
-        double withGL = medianMs(runs, [&] {
-            Mesh3D *m = loadOBJ(path.c_str());
+        // The upload alone: createOpenGLBinding over a mesh parsed beforehand.
+        std::vector<double> times;
+        for (int i = 0; i < runs; i++) {
+            FILE *fp = fopen(path.c_str(), "r");
+            Mesh3D *m = readOBJ(fp, path.c_str());
+            fclose(fp);
             glFinish();
+            auto start = Clock::now();
+            createOpenGLBinding(m);
+            glFinish();
+            times.push_back(msSince(start));
             freeMesh3D(m);
-        });
-        printf("  loadOBJ with GL upload (warm) %8.2f ms: upload about %.2f ms\n", withGL, withGL - ours);
+        }
+        std::sort(times.begin(), times.end());
+        printf("  GL upload alone (createOpenGLBinding) %8.2f ms\n", times[times.size() / 2]);
     }
 }
 
