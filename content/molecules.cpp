@@ -283,7 +283,7 @@ Structure makeCage(const Icosahedral &ico)
     s.compound = "ENCAPSULIN SHELL PROTEIN, 180 COPIES; CARGO PROTEIN;";
     s.source = "PYROCOCCUS FURIOSUS;";
     const double R = 30.5;
-    const double heights[3] = {1.9, 0.7, -0.7};
+    const double heights[3] = {1.8, 0.8, -0.25};
     for (int kind = 0; kind < 2; kind++) {
         bool penta = kind == 0;
         const std::vector<V3> &centres = penta ? ico.five : ico.three;

@@ -42,7 +42,7 @@ void main()
     float rim = edge * edge * sqrt(edge);
 
     vec3 shade = fs.color.rgb * (0.16 + 0.95 * diffuse * vec3(1.0, 0.96, 0.9) + 0.35 * wrapFill * FILLTINT[m]);
-    shade *= mix(0.3, 1.0, exposure);
+    shade *= mix(0.45, 1.0, exposure);
     shade += vec3(0.5) * spec * exposure;
     shade += RIM[m] * rim * (0.1 + 0.5 * exposure);
     // Burning atoms glow in their own colour, lifted towards the molecule's light.

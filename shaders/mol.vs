@@ -40,8 +40,8 @@ const vec3 FIVE[6] = vec3[6](
 // Five classes per molecule.
 const vec3 PALETTE[15] = vec3[15](
     // cage of a hyperthermophile, embers and gold: pentamer, hexamer B, hexamer C, spine, -
-    vec3(0.96, 0.30, 0.10), vec3(1.00, 0.60, 0.18), vec3(0.95, 0.80, 0.46),
-    vec3(0.78, 0.40, 0.18), vec3(1.00, 0.60, 0.18),
+    vec3(0.96, 0.28, 0.10), vec3(1.00, 0.68, 0.26), vec3(1.00, 0.76, 0.36),
+    vec3(1.00, 0.90, 0.66), vec3(1.00, 0.45, 0.12),
     // dengue: E domains I, II, III; lipid heads; nucleocapsid
     vec3(0.92, 0.20, 0.22), vec3(1.00, 0.80, 0.24), vec3(0.22, 0.46, 1.00),
     vec3(0.72, 0.60, 0.90), vec3(0.70, 0.22, 0.62),
@@ -59,7 +59,7 @@ const float BEAT = 0.46875;
 
 // Per molecule: start and end of its stretch, and the radii between which its surface
 // lies (grooves shade darker); the turn: rate, lean and start time.
-const vec4 SPAN[3] = vec4[3](vec4(59.9, 81.2, 29.6, 32.5), vec4(79.0, 100.2, 31.4, 33.3),
+const vec4 SPAN[3] = vec4[3](vec4(59.9, 81.2, 29.4, 32.4), vec4(79.0, 100.2, 31.4, 33.3),
                              vec4(98.5, 120.0, 28.6, 33.6));
 const vec3 TURN[3] = vec3[3](vec3(0.16, 0.35, 60.0), vec3(-0.13, 0.55, 80.0), vec3(0.19, 0.2, 100.0));
 // Sphere radius of each class: beads just touch their neighbours.
