@@ -33,19 +33,26 @@ void initMolScene(float *pmatrix)
     mol_shaders[1] = loadShader(GL_VERTEX_SHADER, "shaders/mol.vs");
     mol_shaders[2] = loadShader(GL_FRAGMENT_SHADER, "shaders/mol.fs");
     mol_prg = createProgram(3, mol_shaders);
-    for (int i = 0; i < 3; i++) {
+    for (int i = 0; i < 3 && mol_prg != 0; i++) {
         glBindVertexArray(mols[i]->vao);
         bindVarToBuff(mol_prg, "vertex", mols[i]->vbo[0], 3);
         bindVarToBuff(mol_prg, "normal", mols[i]->vbo[1], 3);
     }
 }
 
-// Draws the molecules of this moment, then the sky.
+// Draws the molecules of this moment, then the sky. Without a molecule program (its shaders
+// failed, and said so) only the sky is drawn.
 void molScene(double time)
 {
+    if (!perspective)
+        return;
     const float eye[3] = {-100, 0, -100}, target[3] = {0, 0, 0}, up[3] = {0, 0, 1};
     float camera[16];
     lookAt(camera, eye, target, up);
+    if (mol_prg == 0) {
+        drawSky(perspective, camera, 3);
+        return;
+    }
 
     glUseProgram(mol_prg);
     glUniformMatrix4fv(glGetUniformLocation(mol_prg, "pmatrix"), 1, GL_FALSE, perspective);
@@ -69,4 +76,6 @@ void freeMolScene()
     freePDB(&mouth);
     deleteProgram(mol_prg, 3, mol_shaders);
     mol_prg = 0;
+    mol_shaders[0] = mol_shaders[1] = mol_shaders[2] = 0;
+    perspective = nullptr;
 }

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -238,6 +239,42 @@ TEST(GenerateMesh, EmptyMolecule)
     EXPECT_EQ(missing.atoms, nullptr);
     EXPECT_EQ(missing.vao, 0u);
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+}
+
+// Started where neither data/ nor shaders/ exist: each shader says it is missing, the
+// molecules are empty, and a frame draws the sky alone, without a GL error.
+TEST(MolSceneWithoutFiles, DrawsTheSkyAlone)
+{
+    REQUIRE_GL();
+    float projection[16];
+    perspectiveMatrix(projection, 35, 1.7777f, 0.1f, 1500);
+    initSky();   // from the run folder: the sky is not under test here
+    char dir[] = "/tmp/vandrel_mol_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    char here[4096];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    ASSERT_EQ(chdir(dir), 0);
+    ::testing::internal::CaptureStdout();
+    initMolScene(projection);
+    std::string said = ::testing::internal::GetCapturedStdout();
+    ASSERT_EQ(chdir(here), 0);
+    rmdir(dir);
+
+    size_t lines = 0;
+    for (size_t at = said.find("No shader for dinner"); at != std::string::npos; at = said.find("No shader for dinner", at + 1))
+        lines++;
+    EXPECT_EQ(lines, 3u) << said;
+    EXPECT_EQ(mol_prg, 0u);
+    EXPECT_EQ(pyrococcus.atomnum + dengue.atomnum + mouth.atomnum, 0u);
+    calls.clear();
+    recording = true;
+    molScene(70);
+    recording = false;
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].what, "sky");
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+    freeMolScene();
+    freeSky();
 }
 
 // The camera of the scene: from (-100, 0, -100) at the origin, z up.
