@@ -39,12 +39,22 @@ static double cpuNow()
 }
 
 // One frame as the director draws it (no overlay logo), finished before the clock stops.
-static void frame(Renderer &render, double t)
+// With skyOnly the first stage holds only the night sky seen by the scene's camera: the
+// floor that the scene's own meshes add to.
+static void frame(Renderer &render, double t, float *pmatrix = nullptr, bool skyOnly = false)
 {
     static const char *const names[3] = {"color1", "color2", "depth"};
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     renderFirstStage(render);
-    antScene(t);
+    if (skyOnly) {
+        float eye[3], fov, camera[16];
+        const float target[3] = {0.0769f, 4.863f, 16.9051f}, up[3] = {0, 0, 1};
+        antCameraAt(t, eye, &fov);
+        lookAt(camera, eye, target, up);
+        drawSky(pmatrix, camera, 1);
+    } else {
+        antScene(t);
+    }
     renderSecondStage(render, names);
     glActiveTexture(GL_TEXTURE0 + render.colorbuffernum + 1);
     glBindTexture(GL_TEXTURE_2D, 0);
@@ -115,9 +125,20 @@ int main(int argc, char **argv)
     glFinish();
     printf("initAntScene (meshes, program, textures with mipmaps): %.1f ms\n", (now() - t0) * 1e3);
 
-    // Warm-up (the first frames compile the shaders' code), then every step of the minute.
+    // Warm-up (the first frames compile the shaders' code), then the floor, then every step
+    // of the minute.
     frame(render, 1);
     frame(render, 1);
+    frame(render, 1, pmatrix, true);
+    std::vector<double> floorMs, floorCpu;
+    for (int i = 0; i < 9; i++) {
+        double a = now(), c = cpuNow();
+        frame(render, 1, pmatrix, true);
+        floorMs.push_back((now() - a) * 1e3);
+        floorCpu.push_back((cpuNow() - c) * 1e3);
+    }
+    printf("floor (sky and post-process only, t = 1): median %.1f ms, cpu %.1f ms\n", percentile(floorMs, 0.5),
+           percentile(floorCpu, 0.5));
     struct Shot {
         const char *name;
         double from, to;

@@ -149,20 +149,28 @@ void main()
     float spec = pow(max(dot(N, H), 0.0), shininess) * (shininess + 8.0) / 25.0 * mix(0.02, 0.5, gloss);
     vec3 specular = MOON * spec * shadow * step(0.0, NdotL);
 
-    // Rim: grazing view angles pick up the sky.
-    float facing = max(dot(N, V), 0.0);
-    // Only the glossy chitin takes a strong rim; soil seen edge-on must stay dark.
-    float rimStrength = clone == 1 ? 0.15 : (ground ? 0.0 : 0.9 * smoothstep(0.4, 0.8, gloss));
-    vec3 rim = RIM * pow(1.0 - facing, 4.0) * rimStrength * occlusion;
+    vec3 colour = albedo * (diffuse + fill) + specular;
 
-    // Seen against the moon, the chitin's outline lights up (light grazing round the edges).
-    float backlit = ground || clone == 1 ? 0.0 : pow(1.0 - facing, 4.0) * max(dot(-V, MOON_DIR), 0.0) * shadow;
-    vec3 colour = albedo * (diffuse + fill) + specular + rim * mix(vec3(1.0), albedo * 3.0, 0.3)
-                + MOON * backlit * mix(0.12, 0.4, gloss);
+    // Rim: grazing view angles pick up the sky's blue; seen against the moon, the outline of
+    // the chitin lights up (light grazing round the edges). Soil seen edge-on stays dark.
+    float backlit = 0.0;
+    if (!ground) {
+        float edge = 1.0 - max(dot(N, V), 0.0);
+        edge *= edge;
+        edge *= edge;
+        float rimStrength = clone == 1 ? 0.15 : 0.9 * smoothstep(0.4, 0.8, gloss);
+        colour += RIM * edge * rimStrength * occlusion * mix(vec3(1.0), albedo * 3.0, 0.3);
+        if (clone != 1) {
+            backlit = edge * max(dot(-V, MOON_DIR), 0.0) * shadow;
+            colour += MOON * backlit * mix(0.12, 0.4, gloss);
+        }
+    }
 
     // Leaves and petals glow when the moon is behind them.
     if (clone == 1) {
-        float through = max(-NdotL, 0.0) * 0.55 + pow(max(dot(-V, MOON_DIR), 0.0), 6.0) * 0.8;
+        float behind = max(dot(-V, MOON_DIR), 0.0);
+        behind *= behind * behind;
+        float through = max(-NdotL, 0.0) * 0.55 + behind * behind * 0.8;
         colour += albedo * MOON * through * vec3(0.9, 1.1, 0.7);
     }
 
