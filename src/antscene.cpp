@@ -43,7 +43,7 @@ static void bindMesh(Mesh3D *mesh)
 // Draws a mesh that loaded; a mesh file that could not be read leaves nothing to draw.
 static void drawIfLoaded(Mesh3D *mesh)
 {
-    if (mesh && antprg)
+    if (mesh)
         drawMesh3D(mesh);
 }
 
@@ -140,32 +140,37 @@ void antScene(double time)
     commonDraw();
 }
 
-// Draws ant, plants, sky and ground with the current camera.
+// Draws ant, plants, sky and ground with the current camera. Without a program (a shader
+// that failed) only the sky is drawn.
 void commonDraw()
 {
-    glUseProgram(antprg);
-    glUniformMatrix4fv(glGetUniformLocation(antprg, "pmatrix"), 1, GL_FALSE, perspective);
-    glUniformMatrix4fv(glGetUniformLocation(antprg, "camera"), 1, GL_FALSE, camera);
-    GLint tex = glGetUniformLocation(antprg, "tex");
-    GLint clone = glGetUniformLocation(antprg, "clone");
-    glActiveTexture(GL_TEXTURE0);
+    if (antprg) {
+        glUseProgram(antprg);
+        glUniformMatrix4fv(glGetUniformLocation(antprg, "pmatrix"), 1, GL_FALSE, perspective);
+        glUniformMatrix4fv(glGetUniformLocation(antprg, "camera"), 1, GL_FALSE, camera);
+        GLint tex = glGetUniformLocation(antprg, "tex");
+        GLint clone = glGetUniformLocation(antprg, "clone");
+        glActiveTexture(GL_TEXTURE0);
 
-    glBindTexture(GL_TEXTURE_2D, anttext);
-    glUniform1i(tex, 0);
-    glUniform1i(clone, 0);
-    drawIfLoaded(ant);
+        glBindTexture(GL_TEXTURE_2D, anttext);
+        glUniform1i(tex, 0);
+        glUniform1i(clone, 0);
+        drawIfLoaded(ant);
 
-    glBindTexture(GL_TEXTURE_2D, grasstext);
-    glUniform1i(clone, 1);
-    drawIfLoaded(plant);
+        glBindTexture(GL_TEXTURE_2D, grasstext);
+        glUniform1i(clone, 1);
+        drawIfLoaded(plant);
+    }
 
     drawSky(perspective, camera, 1);
 
-    // The sky left its own program current; unit 0 is still the active unit.
-    glUseProgram(antprg);
-    glBindTexture(GL_TEXTURE_2D, groundtext);
-    glUniform1i(glGetUniformLocation(antprg, "clone"), 0);
-    drawIfLoaded(ground);
+    if (antprg) {
+        // The sky left its own program current; unit 0 is still the active unit.
+        glUseProgram(antprg);
+        glBindTexture(GL_TEXTURE_2D, groundtext);
+        glUniform1i(glGetUniformLocation(antprg, "clone"), 0);
+        drawIfLoaded(ground);
+    }
 }
 
 // Releases the meshes and the program with its shaders; the textures stay with the context.

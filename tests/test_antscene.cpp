@@ -192,9 +192,12 @@ TEST(AntSceneGL, TheAntStandsAtTheCentreOfEveryShot)
     const float target[3] = {0.0769f, 4.863f, 16.9051f};
     for (double t : times) {
         SCOPED_TRACE("t = " + std::to_string(t));
+        while (glGetError() != GL_NO_ERROR) {
+        }
         renderFirstStage(d.render);
         antScene(t);
         glFinish();
+        EXPECT_EQ((GLenum)GL_NO_ERROR, glGetError());
         float p[3], fov;
         antCameraAt(t, p, &fov);
         float dx = target[0] - p[0], dy = target[1] - p[1], dz = target[2] - p[2];
@@ -234,9 +237,12 @@ TEST(AntSceneGL, WithoutItsFilesTheSceneStillRunsAndKeepsThePath)
     std::string said = testing::internal::GetCapturedStdout();
     EXPECT_NE(std::string::npos, said.find("data/ant.obj")) << said;
     EXPECT_NE(std::string::npos, said.find("No shader for dinner")) << said;
+    while (glGetError() != GL_NO_ERROR) {
+    }
     renderFirstStage(d.render);
     antScene(50);
     antScene(56);
+    EXPECT_EQ((GLenum)GL_NO_ERROR, glGetError());
     float degrees35[16];
     perspectiveMatrix(degrees35, 35, 1.7777f, 0.1f, 1500);
     expectMatrix(degrees35, pmatrix, "projection after the final rule");
