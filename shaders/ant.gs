@@ -12,9 +12,10 @@
 // skipped. The field keeps clear of the path that the camera takes low over the ground, and
 // the clumps near the ant stay small.
 //
-// One invocation with room for 26 copies: llvmpipe pays for every invocation and every
-// declared output vertex of every input triangle, also for the ant and the ground, so the
-// copies come from a richer mesh rather than from more invocations.
+// One invocation with room for 26 copies (the most that 1024 output components allow at 13
+// floats a vertex): the ant and the ground pass through this stage too, and every further
+// invocation would run for each of their triangles as well, so the field gets its density
+// from a richer plant mesh rather than from more invocations.
 
 layout(triangles) in;
 layout(triangle_strip, max_vertices = 78) out;   // 26 copies x 3 corners, 13 floats each
