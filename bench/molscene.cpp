@@ -132,6 +132,8 @@ int main(int argc, char **argv)
     // The frames asked for, and a contact sheet of them at half size, three to a row.
     const int cols = 3, rows = ((int)pngTimes.size() + cols - 1) / cols;
     std::vector<uint8_t> sheet((size_t)(W / 2) * cols * (H / 2) * std::max(rows, 1) * 4, 0);
+    for (size_t i = 3; i < sheet.size(); i += 4)
+        sheet[i] = 255;   // empty cells opaque black
     for (size_t n = 0; n < pngTimes.size(); n++) {
         frame(render, pngTimes[n]);
         std::vector<uint8_t> rgba = offscreenReadPixels(W, H);

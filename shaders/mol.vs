@@ -166,6 +166,12 @@ void main()
     float sinceBeat = mod(t, BEAT), sinceBar = mod(t, 4.0 * BEAT);
     glow += (0.03 * exp(-9.0 * sinceBeat) + 0.05 * exp(-5.0 * sinceBar)) * k * (1.0 - e);
 
+    // Atoms in place deep in the far half of a shell are seen at most through its pores:
+    // they shrink away behind a plane 9 to 15 units beyond the middle and cost nothing
+    // more (the cage's pores then show the night sky).
+    if (k >= 1.0 && e <= 0.0 && part <= 0.0)
+        size *= smoothstep(-15.0, -9.0, v.z);
+
     vec3 centre = camera[3].xyz + v;
     vec3 pos = centre + normal * size;
 
