@@ -25,8 +25,27 @@ GLuint crewtex = 0;
 GLuint velgardtex = 0;
 GLuint zerotex = 0;
 
+// Gives a loaded logo its mipmap chain and trilinear minification; nothing for texture 0.
+static void sharpenLogo(GLuint texture)
+{
+    if (!texture)
+        return;
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+}
+
 // The second stage's sampler names for colour buffer 0, colour buffer 1 and the depth texture.
 static const char *const stagenames[3] = {"color1", "color2", "depth"};
+
+// Loads an overlay logo with its mipmap chain: logos are made for 1920 pixels across and
+// must stay crisp when a smaller window shows them (the dialog offers 640 and up).
+static GLuint loadLogo(const char *filename)
+{
+    GLuint texture = loadPNGTexture(filename);
+    sharpenLogo(texture);
+    return texture;
+}
 
 // GL state, renderer and post-process program, projection, logos, sky, scenes; then the clock.
 void InitVandrel(int w, int h)
@@ -50,11 +69,12 @@ void InitVandrel(int w, int h)
     // 1.7777 as a float, not 16/9: the picture's aspect as the renderer computes it.
     perspectiveMatrix(pmatrix, 35, 1.7777f, 0.1f, 1500);
 
-    bxtex = loadPNGTexture("data/texture/brellix.png");
-    crewtex = loadPNGTexture("data/texture/korrindax.png");
-    velgardtex = loadPNGTexture("data/texture/velgard_2013.png");
-    titletex = loadPNGTexture("data/texture/vandrel.png");
+    bxtex = loadLogo("data/texture/brellix.png");
+    crewtex = loadLogo("data/texture/korrindax.png");
+    velgardtex = loadLogo("data/texture/velgard_2013.png");
+    titletex = loadLogo("data/texture/vandrel.png");
     zerotex = LoadFallbackLogo();
+    sharpenLogo(zerotex);
 
     initSky();
     initAntScene(pmatrix);

@@ -143,6 +143,13 @@ TEST(Director, InitialisesInOrderAndHandsEverySceneTheSharedProjection)
     EXPECT_LT(atSky.logos[1], atSky.logos[2]);
     EXPECT_LT(atSky.logos[2], atSky.logos[3]);
     EXPECT_TRUE(titleLoadedBeforeFallback);
+    // Made for 1920 pixels across, the logos minify through their mipmaps in smaller windows.
+    for (GLuint logo : atSky.logos) {
+        GLint filter = 0;
+        glBindTexture(GL_TEXTURE_2D, logo);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &filter);
+        EXPECT_EQ(GL_LINEAR_MIPMAP_LINEAR, filter);
+    }
     EXPECT_EQ(2u, render.colorbuffernum);
     EXPECT_EQ(2u, render.screenshadernum);
 
