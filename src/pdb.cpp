@@ -5,10 +5,11 @@
 // atom in one indexed mesh and uploads it. The arrays grow in fixed steps of 100 vertices.
 #include "pdb.h"
 
-#include <cmath>     // isfinite, sinf, cosf
+#include <cfloat>    // FLT_MAX
+#include <cmath>     // fabs, sinf, cosf
 #include <cstdio>    // FILE, fopen, getline (POSIX)
 #include <cstdlib>   // malloc, realloc, free, strtod
-#include <cstring>   // strncmp
+#include <cstring>   // strncmp, strtok_r (POSIX)
 
 // Room of the atom array; later atom records are ignored.
 static const unsigned long PDB_MAX_ATOMS = 10000;
@@ -16,8 +17,8 @@ static const unsigned long PDB_MAX_ATOMS = 10000;
 static const unsigned int PDB_VSTEP = 300;
 static const unsigned int PDB_ISTEP = 600;
 
-// True when the text from tok up to its end is one decimal number; stores it in value.
-// A trailing carriage return (a file with DOS line ends) is allowed.
+// True when the text from tok up to its end is one decimal number that a float can hold;
+// stores it in value. A trailing carriage return (a file with DOS line ends) is allowed.
 static bool parseCoordinate(const char *tok, float *value)
 {
     char *end = nullptr;
@@ -28,10 +29,9 @@ static bool parseCoordinate(const char *tok, float *value)
         end++;
     if (*end != '\0')
         return false;
-    float f = (float)d;
-    if (!std::isfinite(f))
+    if (!(std::fabs(d) <= FLT_MAX))   // also false for NaN
         return false;
-    *value = f;
+    *value = (float)d;
     return true;
 }
 

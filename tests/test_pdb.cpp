@@ -214,7 +214,8 @@ INSTANTIATE_TEST_SUITE_P(
              std::string(GOOD1) + "ATOM      3  CA  ALA A   3       abc     8.000   9.000\n" +
                  "ATOM      4  CA  ALA A   4       7.000   8.0x0   9.000\n" +
                  "ATOM      5  CA  ALA A   5       7.000   8.000     nan\n" +
-                 "ATOM      6  CA  ALA A   6       7.000   1e999   9.000\n" + GOOD2,
+                 "ATOM      6  CA  ALA A   6       7.000   1e999   9.000\n" +
+                 "ATOM      7  CA  ALA A   7       7.000   8.000  -1e300\n" + GOOD2,
              {{-1, -2, -3}, {1, 2, 3}}},
         Text{"OtherRecordsAndLongLines",
              longLine(70000) + "ANISOU    1  CA  ALA A   1      597    509    617      5   -140    -11\n" +
