@@ -197,11 +197,9 @@ struct Bead {
     int cls;         // 0..4, read back by the shaders
 };
 
-// A chain of beads with the residue name they carry.
+// A chain of beads; residue names follow a pseudo-sequence.
 struct Chain {
     std::vector<Bead> beads;
-    bool het = false;
-    std::string resname;   // for HETATM chains; protein chains follow a pseudo-sequence
 };
 
 struct Structure {
@@ -216,8 +214,8 @@ const char *const AMINO[20] = {"ALA", "ARG", "ASN", "ASP", "CYS", "GLN", "GLU", 
                                "LEU", "LYS", "MET", "PHE", "PRO", "SER", "THR", "TRP", "TYR", "VAL"};
 const char CHAIN_IDS[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
-// Writes HEADER, TITLE, COMPND, SOURCE and REMARK records, then every chain as ATOM or HETATM
-// lines in the standard columns (one bead as the CA of a residue), a TER after each chain, END.
+// Writes HEADER, TITLE, COMPND, SOURCE and REMARK records, then every chain as ATOM lines in
+// the standard columns (one bead as the CA of a residue), a TER after each chain, and END.
 void writePDB(const Structure &s)
 {
     if (s.chains.size() > sizeof CHAIN_IDS - 1)
@@ -248,15 +246,9 @@ void writePDB(const Structure &s)
         for (const Bead &b : chain.beads) {
             V3 p = b.dir * encodeRadius(b.radius, b.cls);
             resSeq++;
-            if (chain.het) {
-                name = chain.resname.c_str();
-                fprintf(f, "HETATM%5d  P   %3s %c%4d    %8.3f%8.3f%8.3f%6.2f%6.2f           P  \n", serial++,
-                        name, id, resSeq, p.x, p.y, p.z, 1.0, 40.0);
-            } else {
-                name = AMINO[seq.next() % 20];
-                fprintf(f, "ATOM  %5d  CA  %3s %c%4d    %8.3f%8.3f%8.3f%6.2f%6.2f           C  \n", serial++,
-                        name, id, resSeq, p.x, p.y, p.z, 1.0, 20.0 + 10.0 * b.cls);
-            }
+            name = AMINO[seq.next() % 20];
+            fprintf(f, "ATOM  %5d  CA  %3s %c%4d    %8.3f%8.3f%8.3f%6.2f%6.2f           C  \n", serial++, name,
+                    id, resSeq, p.x, p.y, p.z, 1.0, 20.0 + 10.0 * b.cls);
         }
         fprintf(f, "TER   %5d      %3s %c%4d                                                      \n", serial++,
                 name, id, resSeq);
