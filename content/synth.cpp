@@ -37,6 +37,13 @@ static inline float wrap(float phase)
     return phase - (float)(int)phase;
 }
 
+// Steps a phase by less than one cycle and keeps it in [0, 1).
+static inline void advance(float &phase, float step)
+{
+    phase += step;
+    if (phase >= 1.0f) phase -= 1.0f;
+}
+
 // The polyBLEP correction that takes the alias-producing corner off a saw's reset.
 static inline float blep(float t, float dt)
 {
@@ -132,10 +139,10 @@ struct Voice {
 };
 
 // Seconds for an exponential decay with time constant `tau`, starting at `level`, to fall
-// below -60 dBFS: the voice stops there.
+// below -54 dBFS: the voice stops there, under everything else in the mix.
 static float ringOut(float tau, float level)
 {
-    return tau * logf(std::max(level, 0.001f) / 0.001f) + 0.005f;
+    return tau * logf(std::max(level, 0.002f) / 0.002f) + 0.005f;
 }
 
 // Sets a voice up for its note: pan gains, length of the tail, initial state.
@@ -279,7 +286,7 @@ static void renderVoice(Voice &v, float *l, float *r, int count)
         float norm = 1.0f / soft(drive);
         for (int i = 0; i < count; i++) {
             float hz = bottom + (top - bottom) * v.e2;
-            v.ph[0] = wrap(v.ph[0] + hz / RATE);
+            advance(v.ph[0], hz / RATE);
             float s = sin01(v.ph[0]) * v.e1;
             float nz = noise(v.seed);
             float hp = nz - v.z1;
@@ -293,8 +300,8 @@ static void renderVoice(Voice &v, float *l, float *r, int count)
     case SNARE: {
         float body = n.p[0], mix = n.p[2];
         for (int i = 0; i < count; i++) {
-            v.ph[0] = wrap(v.ph[0] + body / RATE);
-            v.ph[1] = wrap(v.ph[1] + body * 1.63f / RATE);
+            advance(v.ph[0], body / RATE);
+            advance(v.ph[1], body * 1.63f / RATE);
             float tone = (sin01(v.ph[0]) + 0.6f * sin01(v.ph[1])) * v.e1;
             float band, high, b2, h2;
             float nz = noise(v.seed);
@@ -326,11 +333,7 @@ static void renderVoice(Voice &v, float *l, float *r, int count)
         for (int i = 0; i < count; i++) {
             float band, high;
             v.f1.run(noise(v.seed), band, high);
-            // A little metal: two square partials at an inharmonic ratio.
-            v.ph[0] = wrap(v.ph[0] + 5413.0f / RATE);
-            v.ph[1] = wrap(v.ph[1] + 7919.0f / RATE);
-            float metal = ((v.ph[0] < 0.5f) ? 0.12f : -0.12f) + ((v.ph[1] < 0.5f) ? 0.1f : -0.1f);
-            float s = (high + metal) * v.e1;
+            float s = high * v.e1;
             v.e1 *= v.c1;
             l[i] += s; r[i] += s;
         }
@@ -350,7 +353,7 @@ static void renderVoice(Voice &v, float *l, float *r, int count)
     case TOM: {
         float hz = n.p[0];
         for (int i = 0; i < count; i++) {
-            v.ph[0] = wrap(v.ph[0] + hz * (1.0f + 0.5f * v.e2) / RATE);
+            advance(v.ph[0], hz * (1.0f + 0.5f * v.e2) / RATE);
             float s = sin01(v.ph[0]) * v.e1 + noise(v.seed) * 0.25f * v.e3;
             v.e1 *= v.c1; v.e2 *= v.c2; v.e3 *= v.c3;
             l[i] += s; r[i] += s;
@@ -361,7 +364,7 @@ static void renderVoice(Voice &v, float *l, float *r, int count)
         float top = n.p[0], bottom = n.p[1], nmix = n.p[3];
         for (int i = 0; i < count; i++) {
             float hz = bottom + (top - bottom) * v.e2;
-            v.ph[0] = wrap(v.ph[0] + hz / RATE);
+            advance(v.ph[0], hz / RATE);
             float b, h;
             float thump = v.f1.run(noise(v.seed), b, h);
             float s = soft(1.4f * sin01(v.ph[0]) * v.e1) + thump * 3.0f * nmix * v.e3;
@@ -381,7 +384,7 @@ static void renderVoice(Voice &v, float *l, float *r, int count)
             float band, high;
             v.f1.run(noise(v.seed), band, high);
             float hz = base * powf(4.0f, x);
-            v.ph[0] = wrap(v.ph[0] + hz / RATE);
+            advance(v.ph[0], hz / RATE);
             float s = band * 1.5f + sawMix * saw(v.ph[0], hz / RATE) * 0.3f;
             float env = x * x;
             if (t >= v.hold) env *= 1.0f - (float)(t - v.hold) / (v.length - v.hold);
@@ -410,8 +413,8 @@ static void renderVoice(Voice &v, float *l, float *r, int count)
             long t = v.pos + i;
             if ((t & 15) == 0)
                 v.f1.set(cutoff + envHz * v.e2, 1.3f);
-            v.ph[0] = wrap(v.ph[0] + dt);
-            v.ph[1] = wrap(v.ph[1] + dt * 0.5f);
+            advance(v.ph[0], dt);
+            advance(v.ph[1], dt * 0.5f);
             float s1 = saw(v.ph[0], dt);
             float s2 = saw(wrap(v.ph[0] + 0.5f), dt);
             float osc = s1 * (1.0f - sq) + (s1 - s2) * 0.5f * sq;
@@ -434,14 +437,14 @@ static void renderVoice(Voice &v, float *l, float *r, int count)
         float cutoff = n.p[0], depth = n.p[4];
         for (int i = 0; i < count; i++) {
             long t = v.pos + i;
-            if ((t & 31) == 0) {
-                v.ph[4] = wrap(v.ph[4] + 32.0f * 0.11f / RATE);
+            if ((t & 63) == 0) {
+                advance(v.ph[4], 64.0f * 0.11f / RATE);
                 float c = cutoff * (1.0f + depth * sin01(v.ph[4]));
                 v.f1.set(c, 0.9f);
                 v.f2.set(c * 1.03f, 0.9f);
             }
-            v.ph[0] = wrap(v.ph[0] + d0); v.ph[1] = wrap(v.ph[1] + d1);
-            v.ph[2] = wrap(v.ph[2] + d2); v.ph[3] = wrap(v.ph[3] + d3);
+            advance(v.ph[0], d0); advance(v.ph[1], d1);
+            advance(v.ph[2], d2); advance(v.ph[3], d3);
             float a = saw(v.ph[0], d0) + saw(v.ph[1], d1);
             float c = saw(v.ph[2], d2) + saw(v.ph[3], d3);
             float b, h;
@@ -459,15 +462,15 @@ static void renderVoice(Voice &v, float *l, float *r, int count)
             long t = v.pos + i;
             if ((t & 15) == 0) {
                 v.z1 = n.midi + (v.z1 - n.midi) * powf(v.c4, 16.0f);
-                v.ph[3] = wrap(v.ph[3] + 16.0f * 5.3f / RATE);
+                advance(v.ph[3], 16.0f * 5.3f / RATE);
                 float vibAmount = vib * std::min(1.0f, std::max(0.0f, (t / (float)RATE - 0.22f) * 3.0f));
                 float hz = midiHz(v.z1 + vibAmount * sin01(v.ph[3]));
                 v.c2 = hz / RATE;
                 v.f1.set(cutoff * (1.0f + 2.0f * v.e2), 1.1f);
             }
             float dt = v.c2;
-            v.ph[0] = wrap(v.ph[0] + dt);
-            v.ph[1] = wrap(v.ph[1] + dt * 1.004f);
+            advance(v.ph[0], dt);
+            advance(v.ph[1], dt * 1.004f);
             float bright = 0.5f * (saw(v.ph[0], dt) + saw(v.ph[1], dt * 1.004f));
             float smooth = sin01(v.ph[0]) + 0.25f * sin01(wrap(v.ph[0] * 2.0f));
             float osc = tone * bright + (1.0f - tone) * smooth;
@@ -503,10 +506,10 @@ static void renderVoice(Voice &v, float *l, float *r, int count)
     case BELL: {
         float hz = midiHz(n.midi), ratio = n.p[0], index = n.p[1];
         for (int i = 0; i < count; i++) {
-            v.ph[1] = wrap(v.ph[1] + hz * ratio / RATE);
+            advance(v.ph[1], hz * ratio / RATE);
             float mod = sin01(v.ph[1]) * index * v.e2 * (1.0f / TWO_PI);
-            v.ph[0] = wrap(v.ph[0] + hz / RATE);
-            v.ph[2] = wrap(v.ph[2] + hz * 2.756f / RATE);
+            advance(v.ph[0], hz / RATE);
+            advance(v.ph[2], hz * 2.756f / RATE);
             float s = sin01(wrap(v.ph[0] + mod + 2.0f)) * v.e1 + 0.3f * sin01(v.ph[2]) * v.e3;
             v.e1 *= v.c1; v.e2 *= v.c2; v.e3 *= v.c3;
             l[i] += s; r[i] += s;
@@ -520,7 +523,7 @@ static void renderVoice(Voice &v, float *l, float *r, int count)
             float x = t / (period * RATE);
             float within = x - (float)(int)x;
             float env = within < 0.6f ? sin01(within / 1.2f) : 0.0f;
-            v.ph[0] = wrap(v.ph[0] + hz / RATE);
+            advance(v.ph[0], hz / RATE);
             float s = sin01(v.ph[0]) * env * env;
             l[i] += s; r[i] += s;
         }

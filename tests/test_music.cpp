@@ -1,0 +1,641 @@
+// test_music.cpp - the music player against real ALSA devices: PulseAudio's null sink playing
+// in real time (what it played is recorded from its monitor), ALSA's file plugin for
+// byte-exact checks of what one top-up writes, and a "default" that cannot be opened.
+// Fixture streams come from Debian's sound theme and from our own encoder.
+#include "bx_music.h"     // the module under test
+#include "oggwrite.h"     // fixture streams of any shape
+
+#include <gtest/gtest.h>
+#include <alsa/asoundlib.h>   // snd_config_update_free_global, parameter queries
+#include <signal.h>           // kill
+#include <spawn.h>            // posix_spawnp of parec
+#include <sys/stat.h>         // stat
+#include <sys/wait.h>         // waitpid
+#include <time.h>             // clock_gettime
+#include <unistd.h>           // usleep, getpid
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>         // removing the scratch folder
+#include <fstream>
+#include <mutex>              // the recording, shared with its reader thread
+#include <sstream>
+#include <string>
+#include <thread>             // reads the recorder's pipe while the music plays
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+std::string scratch;        // this run's scratch folder
+std::string pulseConfig;    // ALSA_CONFIG_PATH as the test command set it (tests/alsa-pulse.conf)
+
+struct Pcm {
+    std::vector<int16_t> samples;   // interleaved
+    int channels = 0;
+    long rate = 0;
+    size_t frames() const { return channels ? samples.size() / channels : 0; }
+};
+
+// Decodes a whole file with libvorbisfile into 16-bit little-endian samples, stepping over
+// holes: what the device should get from the player.
+Pcm decodeAll(const std::string &path)
+{
+    Pcm pcm;
+    FILE *file = fopen(path.c_str(), "r");
+    if (!file) return pcm;
+    OggVorbis_File vf;
+    if (ov_open(file, &vf, nullptr, 0) < 0) {
+        fclose(file);
+        return pcm;
+    }
+    pcm.channels = ov_info(&vf, -1)->channels;
+    pcm.rate = ov_info(&vf, -1)->rate;
+    char buffer[8192];
+    for (;;) {
+        int link = 0;
+        long n = ov_read(&vf, buffer, sizeof buffer, 0, 2, 1, &link);
+        if (n == OV_HOLE) continue;
+        if (n <= 0) break;
+        size_t at = pcm.samples.size();
+        pcm.samples.resize(at + n / 2);
+        memcpy(&pcm.samples[at], buffer, n);
+    }
+    ov_clear(&vf);
+    return pcm;
+}
+
+// A valid Ogg page whose stream is not Vorbis (an Opus identification header).
+std::string oggWithoutVorbis()
+{
+    ogg_stream_state os;
+    ogg_stream_init(&os, 7);
+    unsigned char head[19] = {'O', 'p', 'u', 's', 'H', 'e', 'a', 'd', 1, 2, 0, 0, 0x80, 0xbb, 0, 0, 0, 0, 0};
+    ogg_packet packet = {head, sizeof head, 1, 0, 0, 0};
+    ogg_stream_packetin(&os, &packet);
+    ogg_page page;
+    std::string bytes;
+    while (ogg_stream_flush(&os, &page))
+        bytes += std::string((char *)page.header, page.header_len) + std::string((char *)page.body, page.body_len);
+    ogg_stream_clear(&os);
+    return bytes;
+}
+
+std::string readFile(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void writeFile(const std::string &path, const std::string &bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A signal that never repeats: a rising chirp on the first channel, a falling one on the
+// next, a different pitch on each further channel.
+std::string makeStream(const std::string &name, int channels, long rate, double seconds,
+                       float level = 0.5f)
+{
+    long frames = (long)(seconds * rate);
+    std::vector<float> samples(frames * channels);
+    for (int c = 0; c < channels; c++) {
+        double phase = 0;
+        for (long i = 0; i < frames; i++) {
+            double x = (double)i / frames;
+            double hz = c == 0 ? 200 + 1800 * x : c == 1 ? 1500 - 1100 * x : 300 + 150 * c;
+            hz = std::min(hz, rate * 0.4);
+            phase += hz / rate;
+            samples[i * channels + c] = level * (float)std::sin(6.283185307 * phase);
+        }
+    }
+    std::string path = scratch + "/" + name;
+    EXPECT_TRUE(writeOggFile(path.c_str(), samples.data(), frames, channels, rate));
+    return path;
+}
+
+// Makes `definition` ALSA's whole configuration. Without alsa.conf, whose hooks would route
+// "default" to PulseAudio whenever a server runs, "default" is what the test says.
+void useAlsa(const std::string &definition)
+{
+    static int count = 0;
+    std::string path = scratch + "/alsa-" + std::to_string(count++) + ".conf";
+    writeFile(path, definition);
+    setenv("ALSA_CONFIG_PATH", path.c_str(), 1);
+    snd_config_update_free_global();
+}
+
+// Back to the test command's routing: "default" is PulseAudio.
+void usePulse()
+{
+    setenv("ALSA_CONFIG_PATH", pulseConfig.c_str(), 1);
+    snd_config_update_free_global();
+}
+
+// "default" as ALSA's file plugin in front of the test device (tests/alsa_testdev.c), which
+// consumes at once like a file would: every byte written lands in `out`. `device` adds the
+// test device's fields (buffer_frames, period_frames, xrun_after, channels).
+void useFileDevice(const std::string &out, const std::string &device = "buffer_frames 4096")
+{
+    useAlsa("pcm_type.vandrel_test { lib \"" VANDREL_TESTDEV "\" }\n"
+            "pcm.!default { type file slave.pcm { type vandrel_test " + device + " } file \"" + out +
+            "\" format \"raw\" }\n");
+}
+
+double now()
+{
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec + t.tv_nsec * 1e-9;
+}
+
+// The rate and channels the device was configured with.
+void deviceLayout(unsigned &channels, unsigned &rate)
+{
+    snd_pcm_hw_params_t *hw;
+    snd_pcm_hw_params_alloca(&hw);
+    ASSERT_GE(snd_pcm_hw_params_current(bx_audio, hw), 0);
+    snd_pcm_hw_params_get_channels(hw, &channels);
+    int dir = 0;
+    snd_pcm_hw_params_get_rate(hw, &rate, &dir);
+}
+
+// Checks what a file device received against the decoded stream: whole chunks only, the
+// stream byte for byte, then nothing but silence.
+void expectStreamThenSilence(const std::string &written, const Pcm &ref, size_t chunkBytes)
+{
+    size_t streamBytes = ref.samples.size() * 2;
+    ASSERT_GT(streamBytes, 0u);
+    ASSERT_GT(chunkBytes, 0u);
+    ASSERT_EQ(written.size() % chunkBytes, 0u) << "a partial chunk was written";
+    ASSERT_GE(written.size(), streamBytes) << "the stream did not reach the device";
+    EXPECT_EQ(0, memcmp(written.data(), ref.samples.data(), streamBytes)) << "the device got other samples";
+    size_t nonzero = 0;
+    for (size_t i = streamBytes; i < written.size(); i++)
+        nonzero += written[i] != 0;
+    EXPECT_EQ(nonzero, 0u) << "after the end of the stream the device must get silence";
+}
+
+struct Played {
+    std::string written;     // what the device received
+    std::string said;        // what the player printed
+    size_t chunkBytes = 0;
+    snd_pcm_uframes_t frames = 0, buffer = 0, threshold = 0;
+};
+
+// Plays `path` on the file device through `topUps` frames of the loop and releases it.
+Played playToFile(const std::string &path, int topUps, const std::string &device = "buffer_frames 4096")
+{
+    Played run;
+    std::string out = scratch + "/device.raw";
+    remove(out.c_str());
+    useFileDevice(out, device);
+    testing::internal::CaptureStdout();
+    InitMusic(path.c_str());
+    if (bx_audio) {
+        run.chunkBytes = (size_t)bx_audio_buffer_size;
+        run.frames = bx_frames;
+        snd_pcm_uframes_t period = 0;
+        snd_pcm_get_params(bx_audio, &run.buffer, &period);
+        snd_pcm_sw_params_t *sw;
+        snd_pcm_sw_params_alloca(&sw);
+        if (snd_pcm_sw_params_current(bx_audio, sw) >= 0)
+            snd_pcm_sw_params_get_start_threshold(sw, &run.threshold);
+    }
+    for (int i = 0; i < topUps; i++)
+        SyncPlay();
+    FreeMusic();
+    fflush(stdout);
+    run.said = testing::internal::GetCapturedStdout();
+    run.written = readFile(out);
+    return run;
+}
+
+// Top-ups a stream of `frames` needs on a device of `buffer` frames, with room to spare.
+int topUpsFor(size_t frames, size_t buffer)
+{
+    return (int)(frames / buffer) + 3;
+}
+
+// Removes the scratch folder when the suite is done.
+class ScratchCleanup : public ::testing::Environment {
+public:
+    void TearDown() override
+    {
+        if (!scratch.empty())
+            std::filesystem::remove_all(scratch);
+    }
+};
+::testing::Environment *const cleanup = ::testing::AddGlobalTestEnvironment(new ScratchCleanup);
+
+class Music : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (scratch.empty()) {
+            char dir[] = "/tmp/vandrel-music-XXXXXX";
+            ASSERT_NE(mkdtemp(dir), nullptr);
+            scratch = dir;
+            const char *env = getenv("ALSA_CONFIG_PATH");
+            pulseConfig = env ? env : "/usr/share/alsa/alsa.conf:" VANDREL_SOURCE_DIR "/tests/alsa-pulse.conf";
+        }
+    }
+    void TearDown() override
+    {
+        FreeMusic();
+        usePulse();
+    }
+};
+
+// PulseAudio: a private null sink for this process (the sink of the test services may be
+// shared with other tests), and parec recording its monitor through a pipe.
+class MusicPulse : public Music {
+protected:
+    int module = -1;
+    std::string sink;
+    pid_t recorder = -1;
+    int pipeFd = -1;
+    std::thread reader;
+    std::mutex lock;
+    std::vector<int16_t> recording;
+
+    void SetUp() override
+    {
+        Music::SetUp();
+        ASSERT_NE(getenv("PULSE_SERVER"), nullptr) << "run the tests with scripts/with-services";
+        sink = "vandrel_music_" + std::to_string(getpid());
+        std::string load = "pactl load-module module-null-sink sink_name=" + sink +
+                           " rate=44100 channels=2 format=s16le";
+        FILE *p = popen(load.c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        ASSERT_EQ(fscanf(p, "%d", &module), 1) << "PulseAudio did not load a null sink";
+        pclose(p);
+        setenv("PULSE_SINK", sink.c_str(), 1);
+        usePulse();
+    }
+    void TearDown() override
+    {
+        stopRecording();
+        Music::TearDown();
+        if (module >= 0)
+            (void)!system(("pactl unload-module " + std::to_string(module)).c_str());
+        unsetenv("PULSE_SINK");
+    }
+    void startRecording()
+    {
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        std::string device = sink + ".monitor";
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        const char *argv[] = {"parec", "-d", device.c_str(), "--raw", "--format=s16le", "--rate=44100",
+                              "--channels=2", "--latency-msec=20", nullptr};
+        ASSERT_EQ(posix_spawnp(&recorder, "parec", &actions, nullptr, (char **)argv, environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        pipeFd = fds[0];
+        reader = std::thread([this] {
+            char buffer[16384];
+            std::string pending;
+            ssize_t n;
+            while ((n = read(pipeFd, buffer, sizeof buffer)) > 0) {
+                pending.append(buffer, n);
+                size_t whole = pending.size() / 2 * 2;
+                std::lock_guard<std::mutex> guard(lock);
+                size_t at = recording.size();
+                recording.resize(at + whole / 2);
+                memcpy(&recording[at], pending.data(), whole);
+                pending.erase(0, whole);
+            }
+        });
+        // The music starts only once the recorder delivers: what plays before is not heard.
+        for (double deadline = now() + 10; recordedFrames() == 0 && now() < deadline;)
+            usleep(10000);
+        ASSERT_GT(recordedFrames(), 0u) << "parec records nothing";
+    }
+    size_t recordedFrames()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return recording.size() / 2;
+    }
+    void stopRecording()
+    {
+        if (recorder <= 0) return;
+        kill(recorder, SIGTERM);
+        int status;
+        waitpid(recorder, &status, 0);
+        recorder = -1;
+        reader.join();
+        close(pipeFd);
+        pipeFd = -1;
+    }
+};
+
+// How a recording relates to the stream: its sounds should be the stream's next frames.
+// On a loaded machine the null sink runs short now and then: silence comes between, and the
+// frames where it rejoins the stream may be mixed; those are counted, not failed.
+struct Hearing {
+    size_t foreign = 0;           // sound frames that are not the stream's next frames
+    size_t heard = 0;             // stream frames heard
+    size_t streamEnd = 0;         // stream position reached
+    size_t endAt = 0;             // recording frame just after the stream's last frame heard
+};
+
+Hearing listen(const std::vector<int16_t> &rec, const Pcm &ref)
+{
+    Hearing h;
+    size_t frames = rec.size() / 2, n = ref.frames();
+    auto same = [&](size_t r, size_t s) {
+        return std::abs(rec[2 * r] - ref.samples[2 * s]) <= 1 && std::abs(rec[2 * r + 1] - ref.samples[2 * s + 1]) <= 1;
+    };
+    size_t pos = 0;
+    for (size_t r = 0; r < frames; r++) {
+        bool silent = rec[2 * r] == 0 && rec[2 * r + 1] == 0;
+        if (pos < n && same(r, pos) && !(silent && pos == 0)) {
+            pos++;
+            h.heard++;
+            h.endAt = r + 1;
+            continue;
+        }
+        if (silent) continue;
+        // A sound elsewhere: it must continue the stream further on.
+        size_t found = SIZE_MAX;
+        for (size_t k = pos; k + 32 <= n && r + 32 <= frames && found == SIZE_MAX; k++) {
+            bool match = true;
+            for (size_t i = 0; i < 32 && match; i++) match = same(r + i, k + i);
+            if (match) found = k;
+        }
+        if (found == SIZE_MAX) {
+            h.foreign++;
+            continue;
+        }
+        pos = found;
+        r--;
+    }
+    h.streamEnd = pos;
+    return h;
+}
+
+// Through PulseAudio in real time: what the sink played is the decoded stream, to its end,
+// followed by silence (no last chunk repeated after the end).
+TEST_F(MusicPulse, PlaysTheDecodedStreamThenSilence)
+{
+    std::string path = makeStream("chirp.ogg", 2, 44100, 1.5);
+    Pcm ref = decodeAll(path);
+    ASSERT_EQ(ref.frames(), 66150u);
+
+    startRecording();
+    InitMusic(path.c_str());
+    ASSERT_NE(bx_audio, nullptr);
+    EXPECT_EQ(bx_frames, 256u);
+    EXPECT_EQ(bx_audio_buffer_size, 2 * 256 * 2);
+    // The start threshold counts frames: one chunk, within the device's buffer.
+    snd_pcm_sw_params_t *sw;
+    snd_pcm_sw_params_alloca(&sw);
+    ASSERT_GE(snd_pcm_sw_params_current(bx_audio, sw), 0);
+    snd_pcm_uframes_t threshold = 0, buffer = 0, period = 0;
+    snd_pcm_sw_params_get_start_threshold(sw, &threshold);
+    snd_pcm_get_params(bx_audio, &buffer, &period);
+    EXPECT_EQ(threshold, bx_frames);
+    EXPECT_LE(threshold, buffer);
+
+    // Play until the recording holds the stream's end and half a second after it: the
+    // sink's monitor delivers what was played with a lag of its own.
+    Hearing h;
+    for (double deadline = now() + 12; now() < deadline;) {
+        for (int i = 0; i < 10; i++) {
+            SyncPlay();
+            usleep(10000);
+        }
+        std::lock_guard<std::mutex> guard(lock);
+        h = listen(recording, ref);
+        if (h.streamEnd == ref.frames() && recording.size() / 2 >= h.endAt + 22050) break;
+    }
+    FreeMusic();
+    stopRecording();
+    writeFile(scratch + "/recorded.raw", std::string((const char *)recording.data(), recording.size() * 2));
+
+    EXPECT_LE(h.foreign, ref.frames() / 50) << "the sink played something that is not the decoded stream";
+    ASSERT_EQ(h.streamEnd, ref.frames()) << "the stream's end was not heard";
+    // The monitor may miss the first moments (the sink re-renders what it had rendered
+    // ahead when a stream arrives), and a loaded machine makes the sink run short.
+    EXPECT_GE(h.heard, ref.frames() / 2) << "most of the stream was not heard";
+    RecordProperty("heard_percent", (int)(100 * h.heard / ref.frames()));
+    ASSERT_GE(recording.size() / 2, h.endAt + 22050);
+    int after = 0;
+    for (size_t i = 2 * h.endAt; i < 2 * (h.endAt + 22050); i++)
+        after = std::max(after, std::abs((int)recording[i]));
+    EXPECT_EQ(after, 0) << "the device played something after the end of the stream";
+}
+
+// Real streams of other shapes open PulseAudio with their own channel count and rate.
+TEST_F(MusicPulse, StreamsOpenWithTheirChannelsAndRate)
+{
+    struct Shape { std::string path; unsigned channels, rate; };
+    const std::string theme = "/usr/share/sounds/freedesktop/stereo/";
+    std::vector<Shape> shapes = {
+        {theme + "phone-outgoing-busy.oga", 1, 8000},
+        {theme + "service-login.oga", 2, 22050},
+        {theme + "suspend-error.oga", 1, 44100},
+        {theme + "audio-test-signal.oga", 1, 48000},
+        {theme + "screen-capture.oga", 2, 96000},
+        {makeStream("surround.ogg", 6, 44100, 0.4), 6, 44100},
+    };
+    for (const Shape &s : shapes) {
+        SCOPED_TRACE(s.path);
+        struct stat st;
+        ASSERT_EQ(stat(s.path.c_str(), &st), 0) << "missing fixture (package sound-theme-freedesktop)";
+        InitMusic(s.path.c_str());
+        ASSERT_NE(bx_audio, nullptr);
+        unsigned channels = 0, rate = 0;
+        deviceLayout(channels, rate);
+        EXPECT_EQ(channels, s.channels);
+        EXPECT_EQ(rate, s.rate);
+        EXPECT_EQ(bx_audio_buffer_size, (int)(s.channels * bx_frames * 2));
+        FreeMusic();
+    }
+}
+
+// A device that consumes at once never fills: each top-up stops at one buffer's worth of
+// whole chunks, and what arrives is the stream byte for byte, then silence.
+TEST_F(Music, TopUpsOfAnInstantDeviceAreBoundedAndExact)
+{
+    std::string path = makeStream("bounded.ogg", 2, 44100, 1.0);
+    Pcm ref = decodeAll(path);
+
+    Played one = playToFile(path, 1);
+    ASSERT_EQ(one.buffer, 4096u);
+    EXPECT_EQ(one.written.size(), 4096u * 4) << "one top-up must fill exactly the buffer";
+    EXPECT_EQ(0, memcmp(one.written.data(), ref.samples.data(), one.written.size()));
+
+    int topUps = topUpsFor(ref.frames(), 4096);
+    Played all = playToFile(path, topUps);
+    EXPECT_EQ(all.written.size(), (size_t)topUps * 4096 * 4);
+    expectStreamThenSilence(all.written, ref, all.chunkBytes);
+    EXPECT_EQ(all.said, "");
+}
+
+// Streams of every shape reach the device byte for byte, in whole chunks of their own
+// frame size, then silence.
+TEST_F(Music, EveryShapeReachesTheDeviceExactly)
+{
+    struct Shape { std::string path; int channels; };
+    const std::string theme = "/usr/share/sounds/freedesktop/stereo/";
+    std::vector<Shape> shapes = {
+        {theme + "phone-outgoing-busy.oga", 1},
+        {theme + "service-login.oga", 2},
+        {theme + "screen-capture.oga", 2},
+        {makeStream("mono22.ogg", 1, 22050, 0.6), 1},
+        {makeStream("quad48.ogg", 4, 48000, 0.3), 4},
+    };
+    for (const Shape &s : shapes) {
+        SCOPED_TRACE(s.path);
+        Pcm ref = decodeAll(s.path);
+        ASSERT_EQ(ref.channels, s.channels);
+        Played run = playToFile(s.path, topUpsFor(ref.frames(), 8192),
+                             "buffer_frames 8192 channels " + std::to_string(s.channels));
+        EXPECT_EQ(run.chunkBytes, (size_t)s.channels * 256 * 2);
+        expectStreamThenSilence(run.written, ref, run.chunkBytes);
+    }
+}
+
+// Chunk and start threshold follow the device: a fixed period sets the chunk, and on a
+// buffer smaller than a chunk the chunk shrinks to it, so playback still starts.
+TEST_F(Music, ChunkAndThresholdFitTheDevice)
+{
+    struct Case { std::string device; snd_pcm_uframes_t chunk, buffer; };
+    const Case cases[] = {
+        {"buffer_frames 8192", 256, 8192},
+        {"buffer_frames 4096 period_frames 1024", 1024, 4096},
+        {"buffer_frames 100", 100, 100},
+    };
+    std::string path = makeStream("fit.ogg", 2, 44100, 0.3);
+    Pcm ref = decodeAll(path);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.device);
+        Played run = playToFile(path, topUpsFor(ref.frames(), c.buffer), c.device);
+        EXPECT_EQ(run.buffer, c.buffer);
+        EXPECT_EQ(run.frames, c.chunk);
+        EXPECT_EQ(run.threshold, c.chunk) << "the start threshold counts frames: one chunk";
+        EXPECT_LE(run.threshold, run.buffer);
+        expectStreamThenSilence(run.written, ref, run.chunkBytes);
+    }
+}
+
+// An underrun reported by the device: the line, then the device is made ready again and
+// the music goes on where it was, nothing lost and nothing repeated.
+TEST_F(Music, UnderrunIsReportedAndPlaybackGoesOn)
+{
+    std::string path = makeStream("underrun.ogg", 2, 44100, 1.0);
+    Pcm ref = decodeAll(path);
+    Played run = playToFile(path, topUpsFor(ref.frames(), 4096) + 1, "buffer_frames 4096 xrun_after 20000");
+    EXPECT_EQ(run.said, "update error: Broken pipe\n");
+    expectStreamThenSilence(run.written, ref, run.chunkBytes);
+}
+
+// A stream cut short plays what it has, then silence; a damaged page in the middle is a
+// hole: skipped, and the stream goes on after it.
+TEST_F(Music, TruncatedAndDamagedStreamsPlayWhatDecodes)
+{
+    std::string whole = readFile(makeStream("source.ogg", 2, 44100, 3.0, 0.4f));
+    Pcm full = decodeAll(scratch + "/source.ogg");
+
+    std::string cut = scratch + "/cut.ogg";
+    writeFile(cut, whole.substr(0, whole.size() * 6 / 10));
+    std::string damaged = scratch + "/damaged.ogg";
+    std::string bytes = whole;
+    size_t page = bytes.find("OggS", bytes.size() / 2);
+    ASSERT_NE(page, std::string::npos);
+    for (size_t i = page + 40; i < page + 140; i++)
+        bytes[i] ^= 0x5a;
+    writeFile(damaged, bytes);
+
+    for (const std::string &path : {cut, damaged}) {
+        SCOPED_TRACE(path);
+        Pcm ref = decodeAll(path);
+        ASSERT_GT(ref.frames(), full.frames() / 3);
+        ASSERT_LT(ref.frames(), full.frames()) << "the fixture lost nothing";
+        Played run = playToFile(path, topUpsFor(ref.frames(), 4096));
+        expectStreamThenSilence(run.written, ref, run.chunkBytes);
+    }
+    // The damaged stream went on after its hole: well past what comes before the bad page.
+    std::string head = scratch + "/head.ogg";
+    writeFile(head, whole.substr(0, page));
+    EXPECT_GT(decodeAll(damaged).frames(), decodeAll(head).frames() + 22050);
+}
+
+// Files that are missing or not Ogg Vorbis: one clear line, and a silent run in which no
+// call reaches the device or the decoder.
+TEST_F(Music, UnreadableFilesGiveOneLineAndASilentRun)
+{
+    std::string good = readFile(makeStream("good.ogg", 2, 44100, 1.0));
+    struct Case { std::string name, bytes; bool exists; };
+    std::vector<Case> cases = {
+        {"missing.ogg", "", false},
+        {"empty.ogg", "", true},
+        {"text.ogg", "this is not music\n", true},
+        {"headers-cut.ogg", good.substr(0, 300), true},
+        {"opus.ogg", oggWithoutVorbis(), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = scratch + "/" + c.name;
+        if (c.exists) writeFile(path, c.bytes);
+        Played run = playToFile(path, 3);
+        FreeMusic();
+        EXPECT_EQ(bx_audio, nullptr);
+        EXPECT_EQ(bx_music_file, nullptr);
+        EXPECT_EQ(bx_audio_buffer, nullptr);
+        EXPECT_NE(run.said.find(path), std::string::npos) << run.said;
+        EXPECT_NE(run.said.find("without sound"), std::string::npos) << run.said;
+        EXPECT_EQ(std::count(run.said.begin(), run.said.end(), '\n'), 1) << run.said;
+        EXPECT_EQ(run.written.size(), 0u) << "the device got samples";
+    }
+}
+
+// A device that refuses the stream's layout: the message once, then a silent run.
+TEST_F(Music, RefusedLayoutGivesOneLineAndASilentRun)
+{
+    std::string path = makeStream("mono.ogg", 1, 44100, 0.5);
+    Played run = playToFile(path, 3, "buffer_frames 4096 channels 2");
+    EXPECT_EQ(run.said.rfind("software setting error:", 0), 0u) << run.said;
+    EXPECT_EQ(std::count(run.said.begin(), run.said.end(), '\n'), 1) << run.said;
+    EXPECT_EQ(bx_audio, nullptr);
+    EXPECT_EQ(run.written.size(), 0u);
+}
+
+// No device at all: the message, then nothing else happens and nothing breaks.
+TEST_F(Music, NoDeviceMeansASilentRun)
+{
+    std::string path = makeStream("nodevice.ogg", 2, 44100, 0.5);
+    useAlsa("pcm.!default { type hw card 31 device 0 }\n");
+    testing::internal::CaptureStdout();
+    InitMusic(path.c_str());
+    for (int i = 0; i < 3; i++) SyncPlay();
+    FreeMusic();
+    FreeMusic();
+    fflush(stdout);
+    std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(said.rfind("snd_pcm_open error ", 0), 0u) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_EQ(bx_audio, nullptr);
+    EXPECT_EQ(bx_music_file, nullptr);
+}
+
+// Releasing before anything was opened is harmless.
+TEST_F(Music, FreeWithoutInitIsSafe)
+{
+    FreeMusic();
+    SyncPlay();
+    EXPECT_EQ(bx_audio, nullptr);
+}
+
+}  // namespace
