@@ -10,7 +10,9 @@
 // These are stylised coarse-grained models, one bead per few dozen residues, about 65 units
 // across (the scene draws every bead as a sphere). They are built on the icosahedral axes
 // (2-fold axes on x, y and z), so each particle is exactly symmetric and centred on the origin.
-// The bead count is the frame-time budget of the scene: about 1100 beads per molecule.
+// The bead count is the frame-time budget of the scene: on a software rasteriser every bead
+// of all three molecules costs vertex and geometry work in every frame, so each molecule has
+// about 700 beads.
 //
 // The scene's shaders colour beads by a class that rides on the bead's distance from the
 // centre: radii are multiples of 0.25 plus 0.05 x class (class 0..4). The files stay valid
@@ -260,11 +262,11 @@ void writePDB(const Structure &s)
 }
 
 // ---- 2E0Z: an encapsulin-like cage, T=3 ---------------------------------------------------
-// Each capsomer is a flower of concentric bead rings round a pore: pentamers (5, 10, 15
-// beads) on the 5-fold axes, hexamers (6, 12, 18) on the 3-fold axes. The inner ring is the
-// raised turret of A-domains, the outer ring dips into the seams between capsomers. Hexamer
-// subunits alternate between the two quasi-equivalent positions: facing a 2-fold (B) or a
-// 5-fold (C). One bead of each subunit stands up as its spine (the E-loop). Cargo inside.
+// Each capsomer is a flower of two bead rings round a pore: pentamers (5 and 15 beads) on
+// the 5-fold axes, hexamers (6 and 18) on the 3-fold axes. The inner ring is the raised
+// turret of A-domains, the outer ring the P-domains reaching to the seams. Hexamer subunits
+// alternate between the two quasi-equivalent positions: facing a 2-fold (B) or a 5-fold (C).
+// One outer bead of each subunit stands up as its spine (the E-loop). Cargo inside.
 Structure makeCage(const Icosahedral &ico)
 {
     Structure s;
@@ -275,30 +277,30 @@ Structure makeCage(const Icosahedral &ico)
     s.compound = "ENCAPSULIN SHELL PROTEIN, 180 COPIES; CARGO PROTEIN;";
     s.source = "PYROCOCCUS FURIOSUS;";
     const double R = 30.5;
-    const double heights[3] = {1.8, 0.8, -0.25};
+    const double heights[2] = {1.6, 0.1};
     for (int kind = 0; kind < 2; kind++) {
         bool penta = kind == 0;
         const std::vector<V3> &centres = penta ? ico.five : ico.three;
         int fold = penta ? 5 : 6;
-        const double rings[3] = {penta ? 2.6 : 2.9, penta ? 5.25 : 5.95, penta ? 7.75 : 8.95};
+        const double rings[2] = {penta ? 2.9 : 3.3, penta ? 6.9 : 7.7};
         for (V3 a : centres) {
             // Sector 0 faces a 2-fold for pentamers and a 5-fold for hexamers.
             V3 ref = penta ? ico.two[nearest(ico.two, a)] : ico.five[nearest(ico.five, a)];
             Chain chain;
-            for (int ring = 0; ring < 3; ring++) {
-                int n = fold * (ring + 1);
+            for (int ring = 0; ring < 2; ring++) {
+                int n = fold * (2 * ring + 1);
                 for (int j = 0; j < n; j++) {
-                    // Rings turn a little against each other: the subunits are chiral.
-                    double psi = 2 * PI * (j + 0.5 * ring) / n + 0.12 * ring;
+                    // The outer ring is turned a little: the subunits are chiral.
+                    double psi = 2 * PI * j / n + 0.2 * ring;
                     V3 d = around(a, ref, rings[ring] / R, psi);
                     double sector = psi / (2 * PI / fold);
                     int sub = (int)std::floor(sector + 0.5) % fold;
                     double inSector = sector - std::floor(sector + 0.5);   // -0.5 .. 0.5
                     int cls = penta ? 0 : (sub % 2 == 0 ? 2 : 1);
                     double h = heights[ring];
-                    // The spine: the middle-ring bead leading each subunit.
-                    if (ring == 1 && inSector > 0.1 && inSector < 0.35) {
-                        h += 0.9;
+                    // The spine: one outer bead leading each subunit.
+                    if (ring == 1 && inSector > 0.15 && inSector < 0.49) {
+                        h += 1.0;
                         cls = 3;
                     }
                     chain.beads.push_back({d, R + h, cls});
@@ -307,15 +309,10 @@ Structure makeCage(const Icosahedral &ico)
             s.chains.push_back(chain);
         }
     }
-    // Cargo: small globules loose inside the shell, one per 5-fold and one per 3-fold and
-    // one per 2-fold direction, at three depths.
+    // Cargo: globules loose inside the shell, under the 5-fold axes.
     Chain cargo;
     for (V3 a : ico.five)
-        cargo.beads.push_back({a, 13.0, 4});
-    for (V3 a : ico.three)
-        cargo.beads.push_back({a, 19.0, 4});
-    for (V3 a : ico.two)
-        cargo.beads.push_back({unit(a + ico.five[nearest(ico.five, a)] * 0.3), 23.0, 4});
+        cargo.beads.push_back({a, 16.0, 4});
     s.chains.push_back(cargo);
     return s;
 }
@@ -323,8 +320,8 @@ Structure makeCage(const Icosahedral &ico)
 // ---- 4B03: a mature dengue virus -------------------------------------------------------------
 // Each 2-fold axis carries a raft of three parallel E dimers on the rhombus between its two
 // neighbouring 5-fold and two 3-fold axes; rafts on neighbouring rhombi run in different
-// directions, which is the herringbone. Each monomer is a row of five beads, DIII - DI - DI -
-// DII - DII, and the two monomers of a dimer lie head to tail. A knobbly nucleocapsid inside.
+// directions, which is the herringbone. Each monomer is a row of four beads, DIII - DI - DII -
+// DII, and the two monomers of a dimer lie head to tail. A knobbly nucleocapsid inside.
 Structure makeDengue(const Icosahedral &ico)
 {
     Structure s;
@@ -335,8 +332,8 @@ Structure makeDengue(const Icosahedral &ico)
     s.compound = "ENVELOPE PROTEIN E, 180 COPIES; CAPSID PROTEIN C; GENOMIC RNA;";
     s.source = "DENGUE VIRUS 2;";
     const double R = 32.5;
-    const int domain[5] = {2, 0, 0, 1, 1};                 // DIII, DI, DI, DII, DII
-    const double lift[5] = {0.75, 0.45, 0.3, 0.05, -0.25}; // DIII stands highest, the DII tip lowest
+    const int domain[4] = {2, 0, 1, 1};               // DIII, DI, DII, DII
+    const double lift[4] = {0.75, 0.4, 0.1, -0.2};    // DIII stands highest, the DII tip lowest
     for (V3 a : ico.two) {
         int v1 = nearest(ico.five, a);
         int f1 = nearest(ico.three, a), f2 = nearest(ico.three, a, nullptr, f1);
@@ -353,9 +350,9 @@ Structure makeDengue(const Icosahedral &ico)
         for (int row = 0; row < 6; row++) {
             bool headFirst = row % 2 == 0;   // the two monomers of a dimer point opposite ways
             double w = 0.085 + 0.83 * (row + 0.5) / 6.0;
-            for (int i = 0; i < 5; i++) {
-                int along = headFirst ? i : 4 - i;
-                double u = 0.1 + 0.8 * (i + 0.5) / 5.0;
+            for (int i = 0; i < 4; i++) {
+                int along = headFirst ? i : 3 - i;
+                double u = 0.1 + 0.8 * (i + 0.5) / 4.0;
                 raft.beads.push_back({at(u, w), R + lift[along], domain[along]});
             }
         }
@@ -363,7 +360,7 @@ Structure makeDengue(const Icosahedral &ico)
     }
     // The nucleocapsid: capsid protein and RNA as a lumpy ball.
     Chain core;
-    for (V3 d : geodesic(ico, 4)) {
+    for (V3 d : geodesic(ico, 2)) {
         double c5;
         nearest(ico.five, d, &c5);
         core.beads.push_back({d, 19.0 + 1.5 * gauss(angle(d, ico.five[nearest(ico.five, d)]), 0, 12 * DEG), 4});
@@ -395,7 +392,7 @@ Structure makeCapsid(const Icosahedral &ico)
     for (const M3 &r : ico.g)
         protomers.push_back(mul(r, p0));
     s.chains.resize(60);
-    for (V3 d : geodesic(ico, 10)) {
+    for (V3 d : geodesic(ico, 8)) {
         double c5, c3, c2;
         int i5 = nearest(ico.five, d, &c5);
         int i3 = nearest(ico.three, d, &c3);

@@ -63,9 +63,9 @@ const vec4 SPAN[3] = vec4[3](vec4(59.9, 81.2, 29.4, 32.4), vec4(79.0, 100.2, 31.
                              vec4(98.5, 120.0, 28.6, 33.6));
 const vec3 TURN[3] = vec3[3](vec3(0.16, 0.35, 60.0), vec3(-0.13, 0.55, 80.0), vec3(0.19, 0.2, 100.0));
 // Sphere radius of each class: beads just touch their neighbours.
-const float SIZE[15] = float[15](1.65, 1.6, 1.6, 1.7, 2.3,
-                                 1.5, 1.5, 1.6, 1.7, 2.7,
-                                 1.8, 1.8, 1.8, 1.8, 2.4);
+const float SIZE[15] = float[15](2.0, 1.95, 1.95, 2.0, 3.2,
+                                 1.95, 1.95, 2.05, 1.7, 5.2,
+                                 2.25, 2.25, 2.25, 2.25, 2.4);
 // Assembly: when the first atoms land, the spread of landings over atoms (seconds), the
 // number of beats over which the twelve pentamer groups land, and the flight time.
 const vec4 ARRIVE[3] = vec4[3](vec4(61.85, 2.6, 0.0, 1.7), vec4(80.625, 0.12, 6.0, 0.85),
