@@ -1,13 +1,15 @@
 #version 410 core
 // ant.fs - the ant program's fragment stage: moonlight on chitin, leaves and soil.
 //
-// Light: a cool moon (key) high behind the ant as the opening camera sees it, the night sky's
-// blue as a soft fill from above with a dim bounce from the ground, and a rim that outlines
-// every shape against the dark. The texture's alpha is the surface's gloss: the ant's chitin
-// is glossy, the soil matte. Relief comes from the texture's brightness (bump mapping in the
-// texture's own frame), shadows from the ant's body on what lies beneath it are traced against
-// three ellipsoids, leaves let the moonlight through, and the far ground sinks into the night.
-// Output 1 carries a little glow from the brightest highlights for the post-process.
+// Light: a cool moon (key) high behind the ant as the opening camera sees it, falling through
+// a canopy in dapples with an opening over the ant; the night sky's blue as a soft fill from
+// above with a dim bounce from the ground; a rim that outlines the chitin against the dark.
+// The texture's alpha is the surface's gloss: the ant's chitin is glossy, the soil matte.
+// Relief comes from the texture's brightness (its slope on screen), the ant's body casts its
+// shadow (traced against three ellipsoids), leaves let the moonlight through, and the far
+// ground sinks into the night. The ground is told apart by its texture coordinates, which its
+// mesh offsets by 100 repeats. Output 1 carries a little glow from the brightest highlights
+// for the post-process.
 
 in vec3 gWorld;
 in vec3 gNormal;
