@@ -2,8 +2,8 @@
 // rendering the opening seconds headless. The frames at 3, 10, 18 and 26 s show the maker
 // group, title, credits and event logos (the solid inside of every letter comes out in the
 // logo's own colour, whatever the scene behind it), 31 s shows none of them, a frame renders
-// the same bytes twice, the GLUT build's signature changes only its corner, and bad
-// arguments are refused.
+// the same pixels in another run, the GLUT build's signature changes only its corner, and
+// bad arguments are refused.
 #include "director_helpers.h"
 #include <sys/wait.h>   // WIFEXITED
 #include <algorithm>
@@ -95,22 +95,21 @@ TEST(Capture, OpeningFramesShowTheFourLogosInTurn)
         EXPECT_GT(shareShowing(frames[k], inside), 0.97) << logos[k] << " at " << times[k];
         EXPECT_LT(shareShowing(frames[4], inside), 0.5) << logos[k] << " is gone at 31 s";
         for (int other = 0; other < 4; other++) {
-            if (other != k)
-                EXPECT_LT(shareShowing(frames[other], inside), 0.5) << logos[k] << " at " << times[other];
+            if (other == k)
+                continue;
+            EXPECT_LT(shareShowing(frames[other], inside), 0.5) << logos[k] << " at " << times[other];
         }
     }
     for (int a = 0; a < 5; a++)
         for (int b = a + 1; b < 5; b++)
             EXPECT_GT(meanDifference(frames[a], frames[b]), 0.5) << times[a] << " and " << times[b];
 
-    // Deterministic: another run renders the same pixels.
-    ASSERT_EQ(0, runCapture("--size 1280x720 --at 10 --out '" + out + "/again'", &log)) << log;
+    // A second run renders the same pixels (10 s), and with the GLUT build's fallback logo
+    // only the lower right corner changes past the logos (31 s).
+    ASSERT_EQ(0, runCapture("--size 1280x720 --at 10,31 --glut-overlay --out '" + out + "/again'", &log)) << log;
     Picture again = readPicture(out + "/again/t010.000.png");
     EXPECT_TRUE(again.rgba == frames[1].rgba);
-
-    // The GLUT build's fallback logo: past the logos only the lower right corner changes.
-    ASSERT_EQ(0, runCapture("--size 1280x720 --at 31 --glut-overlay --out '" + out + "/glut'", &log)) << log;
-    Picture glut = readPicture(out + "/glut/t031.000.png");
+    Picture glut = readPicture(out + "/again/t031.000.png");
     ASSERT_EQ(W, glut.width);
     size_t changed = 0, outsideCorner = 0;
     for (int y = 0; y < H; y++)
