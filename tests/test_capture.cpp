@@ -105,8 +105,16 @@ TEST(Capture, OpeningFramesShowTheFourLogosInTurn)
             EXPECT_GT(meanDifference(frames[a], frames[b]), 0.5) << times[a] << " and " << times[b];
 
     // A second run renders the same pixels (10 s), and with the GLUT build's fallback logo
-    // only the lower right corner changes past the logos (31 s).
-    ASSERT_EQ(0, runCapture("--size 1280x720 --at 10,31 --glut-overlay --out '" + out + "/again'", &log)) << log;
+    // only the lower right corner changes past the logos (31 s). Times in the greetings
+    // window are reached by replaying the frames from 120 s on a fixed grid, continuing
+    // from one requested time to the next, and never on the window's bounds.
+    ASSERT_EQ(0, runCapture("--size 1280x720 --at 122,10,31,120.05,121,194.99 --replay-rate 10 --glut-overlay --out '" +
+                            out + "/again'", &log)) << log;
+    for (const char *line : {"120.050 s (on the replay grid at 120.1000 s after 0 replayed frames)",
+                             "121.000 s (on the replay grid at 121.0000 s after 8 replayed frames)",
+                             "122.000 s (on the replay grid at 122.0000 s after 9 replayed frames)",
+                             "194.990 s (on the replay grid at 194.9000 s after 728 replayed frames)"})
+        EXPECT_NE(std::string::npos, log.find(line)) << line << "\n" << log;
     Picture again = readPicture(out + "/again/t010.000.png");
     EXPECT_TRUE(again.rgba == frames[1].rgba);
     Picture glut = readPicture(out + "/again/t031.000.png");

@@ -158,17 +158,20 @@ static void replayFrame(double time)
 }
 
 // The instant that is rendered for a requested time: the time itself, or inside a stateful
-// window the grid instant at or just after it, with every grid frame before it replayed.
-static double reach(double t, double rate)
+// window the grid instant at or just after it, with every grid frame before it replayed
+// (counted in *replayed; -1 outside the stateful windows).
+static double reach(double t, double rate, long *replayed)
 {
+    *replayed = -1;
     for (const StatefulWindow &w : statefulWindows) {
         if (!(t > w.from && t < w.to))
             continue;
         long target = std::max(1L, (long)std::floor((t - w.from) * rate + 1e-6));
-        while (w.from + target / rate >= w.to)        // stay inside the open window
+        while (target > 1 && w.from + target / rate >= w.to)   // stay inside the open window
             target--;
         long k = replayedWindow == &w ? replayedIndex + 1 : 1;
-        for (; k < target; k++)
+        *replayed = 0;
+        for (; k < target; k++, ++*replayed)
             replayFrame(w.from + k / rate);
         replayedWindow = &w;
         replayedIndex = target;
@@ -180,7 +183,8 @@ static double reach(double t, double rate)
 // Renders the instant for `t` and writes it to `path`; false if the file cannot be written.
 static bool capture(double t, const Options &o, const std::string &path)
 {
-    double instant = reach(t, o.replayRate);
+    long replayed;
+    double instant = reach(t, o.replayRate, &replayed);
     setCaptureTime(instant);
     PlayVandrel();
     std::vector<uint8_t> pixels = offscreenReadPixels(o.width, o.height);
@@ -188,8 +192,8 @@ static bool capture(double t, const Options &o, const std::string &path)
         pixels[i] = 255;                              // the letterbox bars are cleared transparent
     if (!offscreenWritePNG(path.c_str(), pixels, o.width, o.height))
         return false;
-    if (instant != t)
-        printf("%s  %.3f s (on the replay grid: %.4f s)\n", path.c_str(), t, instant);
+    if (replayed >= 0)
+        printf("%s  %.3f s (on the replay grid at %.4f s after %ld replayed frames)\n", path.c_str(), t, instant, replayed);
     else
         printf("%s  %.3f s\n", path.c_str(), t);
     return true;
