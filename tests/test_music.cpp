@@ -259,7 +259,7 @@ class MusicPulse : public Music {
 protected:
     int module = -1;
     std::string sink;
-    pid_t recorder = -1;
+    pid_t recorder = -1, silence = -1;
     int pipeFd = -1;
     std::thread reader;
     std::mutex lock;
@@ -287,8 +287,17 @@ protected:
             (void)!system(("pactl unload-module " + std::to_string(module)).c_str());
         unsetenv("PULSE_SINK");
     }
+    // A silent stream with a short latency keeps the sink from rendering far ahead: a
+    // stream that arrives then replaces little that its monitor has already recorded.
+    void startSilence()
+    {
+        const char *argv[] = {"pacat", "-d", sink.c_str(), "--raw", "--format=s16le", "--rate=44100",
+                              "--channels=2", "--latency-msec=10", "/dev/zero", nullptr};
+        ASSERT_EQ(posix_spawnp(&silence, "pacat", nullptr, nullptr, (char **)argv, environ), 0);
+    }
     void startRecording()
     {
+        startSilence();
         int fds[2];
         ASSERT_EQ(pipe(fds), 0);
         std::string device = sink + ".monitor";
@@ -328,6 +337,12 @@ protected:
     }
     void stopRecording()
     {
+        if (silence > 0) {
+            kill(silence, SIGTERM);
+            int status;
+            waitpid(silence, &status, 0);
+            silence = -1;
+        }
         if (recorder <= 0) return;
         kill(recorder, SIGTERM);
         int status;
@@ -340,8 +355,8 @@ protected:
 };
 
 // How a recording relates to the stream: its sounds should be the stream's next frames.
-// On a loaded machine the null sink runs short now and then: silence comes between, and the
-// frames where it rejoins the stream may be mixed; those are counted, not failed.
+// Silence may come between (the monitor can miss what the sink re-rendered), and the frames
+// where the recording rejoins the stream may be mixed: those are counted, not failed.
 struct Hearing {
     size_t foreign = 0;           // sound frames that are not the stream's next frames
     size_t heard = 0;             // stream frames heard
@@ -423,12 +438,13 @@ TEST_F(MusicPulse, PlaysTheDecodedStreamThenSilence)
     stopRecording();
     writeFile(scratch + "/recorded.raw", std::string((const char *)recording.data(), recording.size() * 2));
 
-    EXPECT_LE(h.foreign, ref.frames() / 50) << "the sink played something that is not the decoded stream";
+    EXPECT_LE(h.foreign, ref.frames() / 100) << "the sink played something that is not the decoded stream";
     ASSERT_EQ(h.streamEnd, ref.frames()) << "the stream's end was not heard";
     // The monitor may miss the first moments (the sink re-renders what it had rendered
-    // ahead when a stream arrives), and a loaded machine makes the sink run short.
-    EXPECT_GE(h.heard, ref.frames() / 2) << "most of the stream was not heard";
+    // ahead when the stream arrived).
+    EXPECT_GE(h.heard, ref.frames() * 95 / 100) << "part of the stream was not heard";
     RecordProperty("heard_percent", (int)(100 * h.heard / ref.frames()));
+    RecordProperty("foreign_frames", (int)h.foreign);
     ASSERT_GE(recording.size() / 2, h.endAt + 22050);
     int after = 0;
     for (size_t i = 2 * h.endAt; i < 2 * (h.endAt + 22050); i++)
