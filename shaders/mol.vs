@@ -4,12 +4,15 @@
 // happens here, from the centre alone: the class that the content pipeline wrote into the
 // last digits of the atom's distance from the middle (radius = 0.25 n + 0.05 class), the
 // colour of that class in the molecule's palette, and where the atom is at this moment:
-//   type 1, the archaeal cage,   60 - 80.6 s: atoms fly in from a far shell, turn, blow apart
-//   type 2, the dengue particle, 79.6 - 100.6 s: core grows, patches of the envelope land,
-//                                a front sweeps across and melts it
-//   type 3, the capsid,          99.8 - 120 s: twelve pentamers fly in along their axes and
-//                                dock, turn, part and burst
-// A molecule outside its stretch gets exposure -1 and the geometry stage drops it.
+//   type 1, the archaeal cage,   60 - 81 s: atoms fly in from a far shell, it turns, heats
+//                                up and blows apart
+//   type 2, the dengue particle, 79 - 100 s: the core grows out of the debris, patches of
+//                                the envelope land on the beat, a front sweeps across and
+//                                melts it
+//   type 3, the capsid,          98.5 - 120 s: twelve pentamers fly in along their axes and
+//                                dock on the beat, it turns, the pentamers part, it bursts
+// A molecule outside its stretch gets exposure -1 and the geometry stage drops it; so does
+// an atom that has shrunk away.
 //
 // The rasteriser this demo is measured on runs every instruction of a vertex shader for
 // every vertex, whichever way its branches go, so the three molecules share one straight
