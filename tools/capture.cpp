@@ -4,6 +4,7 @@
 //
 //   vandrel-capture --size 1280x720 --at 3,10,18,26 --out shots/
 //   vandrel-capture --from 0 --to 30 --fps 30 --out frames/      (numbered frames for a video)
+//   vandrel-capture --size 640x360 --supersample 2 --at 10 --out docs/gallery/   (antialiased)
 //
 // Rendering a time is deterministic. Where a scene carries state from frame to frame (the
 // greetings scene, 120 to 195 s), the frame is reached by replaying the frames before it from
@@ -35,15 +36,17 @@ struct Options {
     double from = 0, to = -1, fps = 0;
     std::string out = "shots";       // --out, without a trailing slash
     double replayRate = 60;
+    int supersample = 1;             // render N times larger and average down
     bool glutOverlay = false;
 };
 
 static void usage()
 {
     puts("usage: vandrel-capture [--size WxH] (--at T1,T2,... | --from A --to B --fps N) [--out DIR]\n"
-         "                       [--replay-rate N] [--glut-overlay]\n"
+         "                       [--replay-rate N] [--supersample N] [--glut-overlay]\n"
          "  Renders the demo at the given demo times (seconds) into DIR (default shots/), from\n"
-         "  the run folder. --glut-overlay shows the GLUT build's signature where no logo is due.");
+         "  the run folder. --supersample N renders N times the size and averages it down (1 to 4).\n"
+         "  --glut-overlay shows the GLUT build's signature where no logo is due.");
 }
 
 // A whole argument as a finite number, or false.
@@ -101,6 +104,13 @@ static bool parse(int argc, char **argv, Options &o)
                 return false;
             }
             (!strcmp(arg, "--from") ? o.from : !strcmp(arg, "--to") ? o.to : !strcmp(arg, "--fps") ? o.fps : o.replayRate) = v;
+        } else if (!strcmp(arg, "--supersample")) {
+            double v;
+            if (!number(next, v) || v != std::floor(v) || v < 1 || v > 4) {
+                printf("vandrel-capture: --supersample takes 1, 2, 3 or 4, not \"%s\"\n", next);
+                return false;
+            }
+            o.supersample = (int)v;
         } else if (!strcmp(arg, "--out")) {
             o.out = next;
             while (o.out.size() > 1 && o.out.back() == '/')
@@ -109,6 +119,10 @@ static bool parse(int argc, char **argv, Options &o)
             printf("vandrel-capture: unknown option %s\n", arg);
             return false;
         }
+    }
+    if ((long)o.width * o.supersample > 8192 || (long)o.height * o.supersample > 8192) {
+        puts("vandrel-capture: the supersampled size must stay within 8192 x 8192");
+        return false;
     }
     if (o.replayRate < 1 || o.replayRate > 1000) {
         puts("vandrel-capture: --replay-rate must lie between 1 and 1000");
@@ -187,7 +201,18 @@ static bool capture(double t, const Options &o, const std::string &path)
     double instant = reach(t, o.replayRate, &replayed);
     setCaptureTime(instant);
     PlayVandrel();
-    std::vector<uint8_t> pixels = offscreenReadPixels(o.width, o.height);
+    int n = o.supersample;
+    std::vector<uint8_t> rendered = offscreenReadPixels(o.width * n, o.height * n);
+    std::vector<uint8_t> pixels((size_t)o.width * o.height * 4);
+    for (int y = 0; y < o.height; y++)
+        for (int x = 0; x < o.width; x++)
+            for (int c = 0; c < 3; c++) {
+                int sum = 0;
+                for (int j = 0; j < n; j++)
+                    for (int i = 0; i < n; i++)
+                        sum += rendered[(((size_t)y * n + j) * o.width * n + (size_t)x * n + i) * 4 + c];
+                pixels[((size_t)y * o.width + x) * 4 + c] = (uint8_t)((sum + n * n / 2) / (n * n));
+            }
     for (size_t i = 3; i < pixels.size(); i += 4)
         pixels[i] = 255;                              // the letterbox bars are cleared transparent
     if (!offscreenWritePNG(path.c_str(), pixels, o.width, o.height))
@@ -212,10 +237,10 @@ int main(int argc, char **argv)
 
     if (!makeDirectory(o.out))
         return 1;
-    if (!offscreenCreate(o.width, o.height))
+    if (!offscreenCreate(o.width * o.supersample, o.height * o.supersample))
         return 1;
     setCaptureFallbackLogo(o.glutOverlay);
-    InitVandrel(o.width, o.height);
+    InitVandrel(o.width * o.supersample, o.height * o.supersample);
 
     bool ok = true;
     char name[64];
