@@ -95,6 +95,9 @@ float atomRandom(vec3 c)
     return 0.5 + 0.25 * sin(dot(c, vec3(1.731, 2.377, 1.113))) + 0.25 * sin(dot(c, vec3(-2.913, 0.617, 2.239)));
 }
 
+// A fixed scatter of the twelve pentamer groups over [0, 1).
+const float GROUP_RANDOM[12] = float[12](0.62, 0.08, 0.91, 0.37, 0.19, 0.74, 0.45, 0.97, 0.28, 0.55, 0.03, 0.83);
+
 // Rotation by angle a about the unit axis k (Rodrigues).
 vec3 turn(vec3 p, vec3 k, float a)
 {
@@ -129,7 +132,7 @@ void main()
             group = float(2 * i) + step(d, 0.0);
         }
     }
-    float groupRnd = fract(sin(group * 91.3458 + 17.17 + float(m)) * 47453.5453);
+    float groupRnd = GROUP_RANDOM[int(group)];
     // Groups land on successive beats, in an order that jumps about the particle.
     float landBeat = floor(mod(group * 5.0, 12.0) * arrive.z / 12.0);
 
@@ -154,9 +157,11 @@ void main()
     // The turn, in view space: a spin about the screen's vertical and a rocking lean,
     // faster while the molecule assembles.
     float s = t - look.z;
+    float spinAngle = look.x * s + 1.8 * exp(-0.9 * max(s, 0.0)), lean = look.y + 0.18 * sin(0.23 * s);
+    float cy = cos(spinAngle), sy = sin(spinAngle), cx = cos(lean), sx = sin(lean);
     vec3 v = mat3(camera) * p;
-    v = turn(v, vec3(0.0, 1.0, 0.0), look.x * s + 1.8 * exp(-0.9 * max(s, 0.0)));
-    v = turn(v, vec3(1.0, 0.0, 0.0), look.y + 0.18 * sin(0.23 * s));
+    v = vec3(v.x * cy + v.z * sy, v.y, v.z * cy - v.x * sy);      // about the screen's vertical
+    v = vec3(v.x, v.y * cx - v.z * sx, v.y * sx + v.z * cx);      // about the screen's horizontal
 
     // Coming apart: e runs from 0 to 1, later for inner atoms and (dengue) left to right.
     float e = (t - leave.x - leave.y * rnd - 0.55 * (1.0 - exposure) - leave.z * (v.x + 48.0) / 96.0) / leave.w;
