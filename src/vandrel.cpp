@@ -76,6 +76,8 @@ void InitVandrel(int w, int h)
     zerotex = LoadFallbackLogo();
     sharpenLogo(zerotex);
 
+    // The sky before the scenes; the scenes in the order ant, molecule, greetings, fractal,
+    // embryo, atom (embryo before atom), each handed the one shared projection.
     initSky();
     initAntScene(pmatrix);
     initMolScene(pmatrix);
@@ -133,6 +135,7 @@ void FreeVandrel()
     freeRenderer(render);
     freeSky();
     StopDemoClock();
+    // The scenes in the order they were initialised.
     freeAntScene();
     freeMolScene();
 }
