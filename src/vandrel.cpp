@@ -25,14 +25,16 @@ GLuint crewtex = 0;
 GLuint velgardtex = 0;
 GLuint zerotex = 0;
 
-// Gives a loaded logo its mipmap chain and trilinear minification; nothing for texture 0.
+// Gives a loaded logo its mipmap chain, read from the nearest level: within a factor of 1.4
+// of the picture, crisp, and for one filtered read (blending two levels would cost a software
+// rasteriser a second one in every pixel). Nothing for texture 0.
 static void sharpenLogo(GLuint texture)
 {
     if (!texture)
         return;
     glBindTexture(GL_TEXTURE_2D, texture);
     glGenerateMipmap(GL_TEXTURE_2D);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
 }
 
 // The second stage's sampler names for colour buffer 0, colour buffer 1 and the depth texture.

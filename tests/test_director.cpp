@@ -148,7 +148,7 @@ TEST(Director, InitialisesInOrderAndHandsEverySceneTheSharedProjection)
         GLint filter = 0;
         glBindTexture(GL_TEXTURE_2D, logo);
         glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &filter);
-        EXPECT_EQ(GL_LINEAR_MIPMAP_LINEAR, filter);
+        EXPECT_EQ(GL_LINEAR_MIPMAP_NEAREST, filter);
     }
     EXPECT_EQ(2u, render.colorbuffernum);
     EXPECT_EQ(2u, render.screenshadernum);
