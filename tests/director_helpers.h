@@ -1,8 +1,8 @@
 // director_helpers.h - what the director, sky, capture and content tests share: a scratch run
 // folder assembled from the real one (so that single files can be left out or replaced), PNG
-// reading, and standard-output capture.
+// reading; file reading and output capture come from test_util.h.
 #pragma once
-#include <gtest/gtest.h>
+#include "test_util.h"    // makeTempDir, fileBytes, captureStdout
 #include <png.h>          // png_image: reading captured frames and fixtures
 #include <unistd.h>       // chdir, getcwd
 #include <cstdint>
@@ -14,21 +14,10 @@
 // A fresh directory under /tmp with data/texture and shaders in it; removed at exit.
 inline std::string makeScratchRun(const char *tag)
 {
-    std::string templ = std::string("/tmp/vandrel-") + tag + "-XXXXXX";
-    std::vector<char> buf(templ.begin(), templ.end());
-    buf.push_back('\0');
-    const char *made = mkdtemp(buf.data());
-    if (!made)
-        abort();
-    std::string dir = made;
+    std::string dir = makeTempDir(tag);
     std::string mk = "mkdir -p '" + dir + "/data/texture' '" + dir + "/shaders'";
     if (system(mk.c_str()) != 0)
         abort();
-    static std::vector<std::string> all;
-    all.push_back(dir);
-    static struct Cleanup {
-        ~Cleanup() { for (auto &d : all) { std::string cmd = "rm -rf '" + d + "'"; if (system(cmd.c_str())) {} } }
-    } cleanup;
     return dir;
 }
 
@@ -90,30 +79,4 @@ inline bool writePicture(const std::string &path, const Picture &p)
     image.height = p.height;
     image.format = PNG_FORMAT_RGBA;
     return png_image_write_to_file(&image, path.c_str(), 0, p.rgba.data(), 0, nullptr) != 0;
-}
-
-// Runs f and returns what it wrote on standard output.
-template <typename F>
-std::string stdoutOf(F f)
-{
-    fflush(stdout);
-    testing::internal::CaptureStdout();
-    f();
-    fflush(stdout);
-    return testing::internal::GetCapturedStdout();
-}
-
-// Reads a whole file; empty when it cannot be read.
-inline std::string fileBytes(const std::string &path)
-{
-    std::string bytes;
-    FILE *fp = fopen(path.c_str(), "rb");
-    if (!fp)
-        return bytes;
-    char block[65536];
-    size_t got;
-    while ((got = fread(block, 1, sizeof block, fp)) > 0)
-        bytes.append(block, got);
-    fclose(fp);
-    return bytes;
 }

@@ -1,26 +1,15 @@
 // foundation_helpers.h - small helpers shared by the foundation tests: a scratch directory
-// for fixtures written on the fly, and standard-output capture around a call.
+// for fixtures written on the fly; file reading and output capture come from test_util.h.
 #pragma once
-#include <gtest/gtest.h>
+#include "test_util.h"   // makeTempDir, fileBytes, captureStdout
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
-// A fresh directory under /tmp, removed with its files at the end of the test program.
+// One directory under /tmp for the whole test program, removed with its files at the end.
 inline const std::string &scratchDir()
 {
-    static std::string dir;
-    if (dir.empty()) {
-        char templ[] = "/tmp/vandrel-foundation-XXXXXX";
-        const char *made = mkdtemp(templ);
-        if (!made)
-            abort();
-        dir = made;
-        static struct Cleanup {
-            ~Cleanup() { std::string cmd = "rm -rf '" + dir + "'"; if (system(cmd.c_str())) {} }
-        } cleanup;
-    }
+    static const std::string dir = makeTempDir("foundation");
     return dir;
 }
 
@@ -34,30 +23,4 @@ inline std::string writeScratch(const std::string &name, const std::string &byte
     fwrite(bytes.data(), 1, bytes.size(), fp);
     fclose(fp);
     return path;
-}
-
-// Reads a whole file; empty when it cannot be read.
-inline std::string readWhole(const std::string &path)
-{
-    std::string bytes;
-    FILE *fp = fopen(path.c_str(), "rb");
-    if (!fp)
-        return bytes;
-    char block[65536];
-    size_t got;
-    while ((got = fread(block, 1, sizeof block, fp)) > 0)
-        bytes.append(block, got);
-    fclose(fp);
-    return bytes;
-}
-
-// Runs f and returns what it wrote on standard output.
-template <typename F>
-std::string captureStdout(F f)
-{
-    fflush(stdout);
-    testing::internal::CaptureStdout();
-    f();
-    fflush(stdout);
-    return testing::internal::GetCapturedStdout();
 }

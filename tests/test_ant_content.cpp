@@ -3,7 +3,7 @@
 // triangles with a position, texture coordinate and normal at every corner, unit normals);
 // the ant stands on the ground relief at the camera's target without sinking into it; the
 // plant's foot is at its origin; the images have the sizes and channels the shaders expect.
-#include <gtest/gtest.h>
+#include "test_util.h"  // makeTempDir, fileBytes
 #include "antworld.h"   // target, relief
 #include <png.h>        // simplified reading API
 #include <cmath>
@@ -16,27 +16,11 @@
 
 namespace {
 
-std::string fileBytes(const std::string &path)
-{
-    std::string bytes;
-    FILE *fp = fopen(path.c_str(), "rb");
-    if (!fp)
-        return bytes;
-    char block[65536];
-    size_t got;
-    while ((got = fread(block, 1, sizeof block, fp)) > 0)
-        bytes.append(block, got);
-    fclose(fp);
-    return bytes;
-}
-
 std::string runFolder(const std::string &name) { return std::string(VANDREL_RUN_DIR) + "/" + name; }
 
 TEST(AntContent, GeneratorsWriteTheSameBytesEveryRun)
 {
-    char templ[] = "/tmp/vandrel-antcontent-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(templ));
-    std::string dir = templ;
+    std::string dir = makeTempDir("antcontent");
     ASSERT_EQ(0, mkdir((dir + "/data").c_str(), 0755));
     ASSERT_EQ(0, mkdir((dir + "/data/texture").c_str(), 0755));
     std::string cmd = "cd '" + dir + "' && '" GEN_ANT_MESHES "' >/dev/null && '" GEN_ANT_TEXTURES "'";

@@ -94,7 +94,7 @@ static void ensureDirector()
     if (initialised)
         return;
     calls.clear();
-    initOutput = stdoutOf([] { InitVandrel(GL_TEST_WIDTH, GL_TEST_HEIGHT); });
+    initOutput = captureStdout([] { InitVandrel(GL_TEST_WIDTH, GL_TEST_HEIGHT); });
     initialised = true;
 }
 
@@ -306,7 +306,7 @@ TEST(DirectorBadInput, MissingLogoLeavesItsSlotEmptyAndTheDemoRuns)
     REQUIRE_GL();
     std::string dir = scratchRun({"data/texture/korrindax.png"});
     InDirectory in(dir);
-    std::string out = stdoutOf([] { InitVandrel(GL_TEST_WIDTH, GL_TEST_HEIGHT); });
+    std::string out = captureStdout([] { InitVandrel(GL_TEST_WIDTH, GL_TEST_HEIGHT); });
     EXPECT_NE(std::string::npos, out.find("korrindax.png")) << out;
     EXPECT_EQ(0u, crewtex);
     EXPECT_NE(0u, bxtex);
@@ -331,7 +331,7 @@ TEST(DirectorBadInput, MissingOrBrokenPostProcessGivesBlackRunningFrames)
             fclose(fp);
         }
         InDirectory in(dir);
-        std::string out = stdoutOf([] { InitVandrel(GL_TEST_WIDTH, GL_TEST_HEIGHT); });
+        std::string out = captureStdout([] { InitVandrel(GL_TEST_WIDTH, GL_TEST_HEIGHT); });
         EXPECT_NE(std::string::npos, out.find("No shader for dinner")) << out;
         EXPECT_EQ(0u, render.screen_prg);
         for (double t : {3.0, 31.0, 31.02}) {

@@ -287,7 +287,7 @@ TEST(Mesh3D, RealModelsAgreeWithTinyObjLoader)
     int compared = 0;
     for (const std::string &name : files) {
         std::string path = kAssimpObj + "/" + name;
-        std::string text = readWhole(path);
+        std::string text = fileBytes(path);
         bool subset = text.find('\t') == std::string::npos || name == "box.obj";
         size_t longest = 0, start = 0;
         for (size_t i = 0; i <= text.size(); i++)

@@ -4,6 +4,7 @@
 // Fixture streams come from Debian's sound theme and from our own encoder.
 #include "bx_music.h"     // the module under test
 #include "oggwrite.h"     // fixture streams of any shape
+#include "test_util.h"    // fileBytes
 
 #include <gtest/gtest.h>
 #include <alsa/asoundlib.h>   // snd_config_update_free_global, parameter queries
@@ -22,7 +23,6 @@
 #include <filesystem>         // removing the scratch folder
 #include <fstream>
 #include <mutex>              // the recording, shared with its reader thread
-#include <sstream>
 #include <string>
 #include <thread>             // reads the recorder's pipe while the music plays
 #include <vector>
@@ -83,14 +83,6 @@ std::string oggWithoutVorbis()
         bytes += std::string((char *)page.header, page.header_len) + std::string((char *)page.body, page.body_len);
     ogg_stream_clear(&os);
     return bytes;
-}
-
-std::string readFile(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 void writeFile(const std::string &path, const std::string &bytes)
@@ -213,7 +205,7 @@ Played playToFile(const std::string &path, int topUps, const std::string &device
     FreeMusic();
     fflush(stdout);
     run.said = testing::internal::GetCapturedStdout();
-    run.written = readFile(out);
+    run.written = fileBytes(out);
     return run;
 }
 
@@ -561,7 +553,7 @@ TEST_F(Music, UnderrunIsReportedAndPlaybackGoesOn)
 // hole: skipped, and the stream goes on after it.
 TEST_F(Music, TruncatedAndDamagedStreamsPlayWhatDecodes)
 {
-    std::string whole = readFile(makeStream("source.ogg", 2, 44100, 3.0, 0.4f));
+    std::string whole = fileBytes(makeStream("source.ogg", 2, 44100, 3.0, 0.4f));
     Pcm full = decodeAll(scratch + "/source.ogg");
 
     std::string cut = scratch + "/cut.ogg";
@@ -592,7 +584,7 @@ TEST_F(Music, TruncatedAndDamagedStreamsPlayWhatDecodes)
 // call reaches the device or the decoder.
 TEST_F(Music, UnreadableFilesGiveOneLineAndASilentRun)
 {
-    std::string good = readFile(makeStream("good.ogg", 2, 44100, 1.0));
+    std::string good = fileBytes(makeStream("good.ogg", 2, 44100, 1.0));
     struct Case { std::string name, bytes; bool exists; };
     std::vector<Case> cases = {
         {"missing.ogg", "", false},

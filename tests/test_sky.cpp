@@ -91,7 +91,7 @@ TEST(Sky, EveryPixelShowsTheSkyOfItsViewDirection)
     REQUIRE_GL();
     std::string dir = skyRun();
     InDirectory in(dir);
-    std::string out = stdoutOf([] { initSky(); });
+    std::string out = captureStdout([] { initSky(); });
     EXPECT_EQ("", out);
     ASSERT_NE(0u, skyprg);
 
@@ -178,7 +178,7 @@ TEST(SkyBadInput, MissingOrBrokenInputsKeepRunning)
             fclose(fp);
         }
         InDirectory in(dir);
-        std::string out = stdoutOf([] { initSky(); });
+        std::string out = captureStdout([] { initSky(); });
         EXPECT_NE(std::string::npos, out.find(k.message)) << k.name << ": " << out;
         Picture p = drawView(view);
         size_t magenta = 0, black = 0;

@@ -289,7 +289,7 @@ struct Described {
 // its transparent key, already widened to 8 bits).
 bool describe(const std::string &sngPath, const std::string &pngPath, Described &d)
 {
-    std::string text = readWhole(sngPath), png = readWhole(pngPath);
+    std::string text = fileBytes(sngPath), png = fileBytes(pngPath);
     if (text.empty() || png.size() < 29)
         return false;
     auto block = [&](const std::string &name) {
@@ -428,7 +428,7 @@ TEST(Texture, PngSuiteMatchesItsDescriptions)
         std::string png = kSuite + "/" + name + ".png", sng = kSuite + "/" + name + ".sng";
         Described d;
         ASSERT_TRUE(describe(sng, png, d)) << name;
-        std::string bytes = readWhole(png);
+        std::string bytes = fileBytes(png);
         int fileType = (uint8_t)bytes[25];
         bool hasTrns = bytes.find("tRNS") != std::string::npos;
         GLuint tex = 0;
@@ -461,7 +461,7 @@ TEST(Texture, PngSuiteMatchesItsDescriptions)
 TEST(Texture, BadFilesGiveZeroAndOneLineNamingThem)
 {
     REQUIRE_GL();
-    std::string good = readWhole(kSuite + "/basn6a08.png");
+    std::string good = fileBytes(kSuite + "/basn6a08.png");
     ASSERT_GT(good.size(), 100u);
     struct Case {
         std::string name;

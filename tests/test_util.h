@@ -1,0 +1,51 @@
+// test_util.h - the small helpers every kind of test needs: a temporary directory removed at
+// exit, whole-file reading, and standard-output capture around a call.
+#pragma once
+#include <gtest/gtest.h>
+#include <cstdio>
+#include <cstdlib>    // mkdtemp, system, abort
+#include <string>
+#include <vector>
+
+// A fresh directory /tmp/vandrel-<tag>-XXXXXX; removed with its files when the test program ends.
+inline std::string makeTempDir(const char *tag)
+{
+    std::string templ = std::string("/tmp/vandrel-") + tag + "-XXXXXX";
+    std::vector<char> buf(templ.begin(), templ.end());
+    buf.push_back('\0');
+    const char *made = mkdtemp(buf.data());
+    if (!made)
+        abort();
+    static std::vector<std::string> all;
+    static struct Cleanup {
+        ~Cleanup() { for (auto &d : all) { std::string cmd = "rm -rf '" + d + "'"; if (system(cmd.c_str())) {} } }
+    } cleanup;
+    all.push_back(made);
+    return made;
+}
+
+// Reads a whole file; empty when it cannot be read.
+inline std::string fileBytes(const std::string &path)
+{
+    std::string bytes;
+    FILE *fp = fopen(path.c_str(), "rb");
+    if (!fp)
+        return bytes;
+    char block[65536];
+    size_t got;
+    while ((got = fread(block, 1, sizeof block, fp)) > 0)
+        bytes.append(block, got);
+    fclose(fp);
+    return bytes;
+}
+
+// Runs f and returns what it wrote on standard output.
+template <typename F>
+std::string captureStdout(F f)
+{
+    fflush(stdout);
+    testing::internal::CaptureStdout();
+    f();
+    fflush(stdout);
+    return testing::internal::GetCapturedStdout();
+}
