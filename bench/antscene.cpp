@@ -7,68 +7,34 @@
 // --step: seconds of demo time between measured frames (default 0.25, so 240 frames).
 // Run it in the run folder (data/ and shaders/ beside it).
 #include "antscene.h"    // initAntScene, antScene, freeAntScene
+#include "bench_util.h"  // start, renderer, frame, timing, percentiles
 #include "matrix.h"      // perspectiveMatrix
 #include "mesh3d.h"      // loadOBJ, freeMesh3D (start-up breakdown)
-#include "offscreen.h"   // headless context
-#include "renderer.h"    // the two-pass frame
-#include "shader.h"      // loadShader, createProgram
 #include "sky.h"         // initSky, freeSky
 #include "texture.h"     // loadPNGTexture (start-up breakdown)
 
-#include <algorithm>     // std::sort
-#include <chrono>        // steady_clock
 #include <cstdio>        // printf
 #include <cstdlib>       // atof
 #include <cstring>       // strcmp
-#include <ctime>         // clock_gettime: process CPU time
-#include <malloc.h>      // mallopt, as the demo's main does
 #include <vector>
 
 static const int W = 1280, H = 720;
 
-static double now()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-static double cpuNow()
-{
-    timespec ts;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return ts.tv_sec + ts.tv_nsec * 1e-9;
-}
-
-// One frame as the director draws it (no overlay logo), finished before the clock stops.
-// With skyOnly the first stage holds only the night sky seen by the scene's camera: the
-// floor that the scene's own meshes add to.
+// One frame of the scene at t. With skyOnly the first stage holds only the night sky seen by
+// the scene's camera: the floor that the scene's own meshes add to.
 static void frame(Renderer &render, double t, float *pmatrix = nullptr, bool skyOnly = false)
 {
-    static const char *const names[3] = {"color1", "color2", "depth"};
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    renderFirstStage(render);
-    if (skyOnly) {
-        float eye[3], fov, camera[16];
-        const float target[3] = {0.0769f, 4.863f, 16.9051f}, up[3] = {0, 0, 1};
-        antCameraAt(t, eye, &fov);
-        lookAt(camera, eye, target, up);
-        drawSky(pmatrix, camera, 1);
-    } else {
-        antScene(t);
-    }
-    renderSecondStage(render, names);
-    glActiveTexture(GL_TEXTURE0 + render.colorbuffernum + 1);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    glUniform1i(glGetUniformLocation(render.screen_prg, "text"), render.colorbuffernum + 1);
-    drawQuad(render);
-    glFinish();
-}
-
-static double percentile(std::vector<double> v, double p)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[(size_t)(p * (double)(v.size() - 1) + 0.5)];
+    benchFrame(render, [&] {
+        if (skyOnly) {
+            float eye[3], fov, camera[16];
+            const float target[3] = {0.0769f, 4.863f, 16.9051f}, up[3] = {0, 0, 1};
+            antCameraAt(t, eye, &fov);
+            lookAt(camera, eye, target, up);
+            drawSky(pmatrix, camera, 1);
+        } else {
+            antScene(t);
+        }
+    });
 }
 
 int main(int argc, char **argv)
@@ -84,46 +50,38 @@ int main(int argc, char **argv)
     }
     if (!(step > 0.001))
         step = 0.25;
-    mallopt(M_TRIM_THRESHOLD, 128 * 1024 * 1024);
-    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
-    if (!offscreenCreate(W, H))
+    if (!benchStart(W, H))
         return 1;
     printf("renderer: %s\n", (const char *)glGetString(GL_RENDERER));
 
     // Start-up, loader by loader.
     const char *meshes[3] = {"data/ant.obj", "data/plant.obj", "data/ground.obj"};
     for (const char *file : meshes) {
-        double t0 = now();
+        double t0 = benchNow();
         Mesh3D *mesh = loadOBJ(file);
         glFinish();
-        printf("%s: %u triangles, load %.1f ms\n", file, mesh ? mesh->icount / 3 : 0, (now() - t0) * 1e3);
+        printf("%s: %u triangles, load %.1f ms\n", file, mesh ? mesh->icount / 3 : 0, (benchNow() - t0) * 1e3);
         if (mesh)
             freeMesh3D(mesh);
     }
     const char *images[3] = {"data/texture/hangya_textura.png", "data/texture/foldkep.png",
                              "data/texture/fu_textura.png"};
     for (const char *file : images) {
-        double t0 = now();
+        double t0 = benchNow();
         GLuint texture = loadPNGTexture(file);
         glFinish();
-        printf("%s: load %.1f ms\n", file, (now() - t0) * 1e3);
+        printf("%s: load %.1f ms\n", file, (benchNow() - t0) * 1e3);
         glDeleteTextures(1, &texture);
     }
 
-    glClearColor(0, 0, 0, 0);
-    glEnable(GL_DEPTH_TEST);
-    glEnable(GL_BLEND);
-    Renderer render = createRenderer(2, 2, W, H);
-    render.screen_shaders[0] = loadShader(GL_VERTEX_SHADER, "shaders/post.vs");
-    render.screen_shaders[1] = loadShader(GL_FRAGMENT_SHADER, "shaders/post.fs");
-    render.screen_prg = createProgram(2, render.screen_shaders);
+    Renderer render = benchRenderer(W, H);
     float pmatrix[16];
     perspectiveMatrix(pmatrix, 35, 1.7777f, 0.1f, 1500);
     initSky();
-    double t0 = now();
+    double t0 = benchNow();
     initAntScene(pmatrix);
     glFinish();
-    printf("initAntScene (meshes, program, textures with mipmaps): %.1f ms\n", (now() - t0) * 1e3);
+    printf("initAntScene (meshes, program, textures with mipmaps): %.1f ms\n", (benchNow() - t0) * 1e3);
 
     // Warm-up (the first frames compile the shaders' code), then the floor, then every step
     // of the minute.
@@ -132,10 +90,9 @@ int main(int argc, char **argv)
     frame(render, 1, pmatrix, true);
     std::vector<double> floorMs, floorCpu;
     for (int i = 0; i < 9; i++) {
-        double a = now(), c = cpuNow();
-        frame(render, 1, pmatrix, true);
-        floorMs.push_back((now() - a) * 1e3);
-        floorCpu.push_back((cpuNow() - c) * 1e3);
+        FrameTime f = timeFrame([&] { frame(render, 1, pmatrix, true); });
+        floorMs.push_back(f.ms);
+        floorCpu.push_back(f.cpuMs);
     }
     printf("floor (sky and post-process only, t = 1): median %.1f ms, cpu %.1f ms\n", percentile(floorMs, 0.5),
            percentile(floorCpu, 0.5));
@@ -149,13 +106,11 @@ int main(int argc, char **argv)
                  {"orbit 38-45.5", 38, 45.5, {}, {}},    {"zoom 45.5-52.86", 45.5, 52.86, {}, {}},
                  {"close-in 52.86-60", 52.86, 60, {}, {}}};
     for (double t = step / 2; t < 60; t += step) {
-        double a = now(), c = cpuNow();
-        frame(render, t);
-        double ms = (now() - a) * 1e3, cpu = (cpuNow() - c) * 1e3;
+        FrameTime f = timeFrame([&] { frame(render, t); });
         for (Shot &s : shots)
             if (t > s.from && t < s.to) {
-                s.ms.push_back(ms);
-                s.cpu.push_back(cpu);
+                s.ms.push_back(f.ms);
+                s.cpu.push_back(f.cpuMs);
             }
     }
     printf("frame time at %dx%d, ms (median / 95th / 99th percentile / max; CPU median; frames):\n", W, H);

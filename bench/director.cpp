@@ -7,15 +7,11 @@
 // Run it from the run folder: cd build/run && ../bench_director
 #include "vandrel.h"         // InitVandrel, PlayVandrel, render
 #include "capture_clock.h"   // setCaptureTime
-#include "offscreen.h"       // headless context
+#include "bench_util.h"      // start, timing, percentiles
 #include "shader.h"          // createShader, createProgram
 #include "sky.h"             // drawSky
 #include "matrix.h"          // lookAt
-#include <malloc.h>          // mallopt
-#include <algorithm>         // std::sort
-#include <chrono>            // steady_clock
 #include <cstdio>            // printf
-#include <ctime>             // clock_gettime: process CPU time
 #include <vector>            // samples
 
 // Scene stand-ins: the ant window draws the dome (when asked) from a camera looking up at
@@ -37,55 +33,35 @@ void initMolScene(float *) {}
 void molScene(double) {}
 void freeMolScene() {}
 
-// CPU time of the whole process (all of the driver's threads), in ms.
-static double cpuMs()
-{
-    timespec ts;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-}
-
-// Wall-clock and CPU times of frames at demo time t, in ms, each sorted.
-static void frames(double t, int count, std::vector<double> &wall, std::vector<double> &cpu)
-{
-    wall.clear();
-    cpu.clear();
-    for (int i = 0; i < count + 5; i++) {
-        setCaptureTime(t);
-        auto start = std::chrono::steady_clock::now();
-        double cpuStart = cpuMs();
-        PlayVandrel();
-        glFinish();
-        double took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        if (i >= 5) {                    // the first frames compile and warm up
-            wall.push_back(took);
-            cpu.push_back(cpuMs() - cpuStart);
-        }
-    }
-    std::sort(wall.begin(), wall.end());
-    std::sort(cpu.begin(), cpu.end());
-}
-
+// Wall-clock and CPU times of 120 frames at demo time t, after five that compile and warm
+// up, with the sky in the ant window or not: one line of figures.
 static void report(const char *what, double t, bool sky)
 {
     withSky = sky;
     std::vector<double> wall, cpu;
-    frames(t, 120, wall, cpu);
-    auto at = [](const std::vector<double> &v, double q) { return v[(size_t)(q * (v.size() - 1))]; };
-    printf("  %-40s %7.2f %7.2f %7.2f %9.2f\n", what, at(wall, 0.5), at(wall, 0.95), at(wall, 0.99), at(cpu, 0.5));
+    for (int i = 0; i < 120 + 5; i++) {
+        setCaptureTime(t);
+        FrameTime f = timeFrame([] {
+            PlayVandrel();
+            glFinish();
+        });
+        if (i >= 5) {
+            wall.push_back(f.ms);
+            cpu.push_back(f.cpuMs);
+        }
+    }
+    printf("  %-40s %7.2f %7.2f %7.2f %9.2f\n", what, percentile(wall, 0.5), percentile(wall, 0.95),
+           percentile(wall, 0.99), percentile(cpu, 0.5));
 }
 
 int main()
 {
-    mallopt(M_TRIM_THRESHOLD, 128 * 1024 * 1024);
-    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
     const int w = 1280, h = 720;
-    if (!offscreenCreate(w, h))
+    if (!benchStart(w, h))
         return 1;
-    auto start = std::chrono::steady_clock::now();
+    double start = benchNow();
     InitVandrel(w, h);
-    printf("InitVandrel (renderer, post-process, logos, sky; scenes stubbed): %.0f ms\n",
-           std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    printf("InitVandrel (renderer, post-process, logos, sky; scenes stubbed): %.0f ms\n", (benchNow() - start) * 1e3);
 
     printf("frame at %dx%d, ms                         median     p95     p99  CPU median\n", w, h);
     for (int pass = 0; pass < 2; pass++) {

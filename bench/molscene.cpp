@@ -6,73 +6,38 @@
 // --step: seconds of demo time between measured frames (default 0.25, so 240 frames);
 // --png:  also writes the frames at the given demo times to DIR/mol_T.png.
 // Run it in the run folder (data/ and shaders/ beside it).
+#include "bench_util.h"  // start, renderer, frame, timing, percentiles
 #include "matrix.h"      // perspectiveMatrix
 #include "molscene.h"    // initMolScene, molScene, freeMolScene
-#include "offscreen.h"   // headless context, read-back, PNG writing
+#include "offscreen.h"   // read-back, PNG writing
 #include "pdb.h"         // loadPDB, generateMesh, freePDB (start-up breakdown)
-#include "renderer.h"    // the two-pass frame
-#include "shader.h"      // loadShader, createProgram
 #include "sky.h"         // initSky, freeSky
 
-#include <algorithm>     // std::sort
-#include <chrono>        // steady_clock
+#include <algorithm>     // std::max
 #include <cstdio>        // printf, snprintf
-#include <cstdlib>       // atof
+#include <cstdlib>       // atof, getloadavg
 #include <cstring>       // strcmp
-#include <ctime>         // clock_gettime
-#include <malloc.h>      // mallopt, as the demo's main does
 #include <string>
 #include <vector>
 
 static const int W = 1280, H = 720;
 
-static double now()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-// CPU seconds used so far by the whole process (all of llvmpipe's threads) or by this thread
-// (where llvmpipe shades vertices and runs the geometry stage). On a shared machine these
-// say more than the wall clock, which also counts time spent waiting for a core.
-static double cpu(clockid_t which)
-{
-    timespec ts;
-    clock_gettime(which, &ts);
-    return (double)ts.tv_sec + (double)ts.tv_nsec * 1e-9;
-}
-
 static float pmatrix[16];
 
-// One frame as the director draws it, finished before the clock stops. Without molecules
-// (skyOnly) it shows what the renderer, the post-process and the sky cost alone.
+// One frame of the scene at t. Without molecules (skyOnly) it shows what the renderer, the
+// post-process and the sky cost alone.
 static void frame(Renderer &render, double t, bool skyOnly = false)
 {
-    static const char *const names[3] = {"color1", "color2", "depth"};
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    renderFirstStage(render);
-    if (skyOnly) {
-        const float eye[3] = {-100, 0, -100}, target[3] = {0, 0, 0}, up[3] = {0, 0, 1};
-        float camera[16];
-        lookAt(camera, eye, target, up);
-        drawSky(pmatrix, camera, 3);
-    } else {
-        molScene(t);
-    }
-    renderSecondStage(render, names);
-    glActiveTexture(GL_TEXTURE0 + render.colorbuffernum + 1);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    glUniform1i(glGetUniformLocation(render.screen_prg, "text"), render.colorbuffernum + 1);
-    drawQuad(render);
-    glFinish();
-}
-
-static double percentile(std::vector<double> v, double p)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    size_t i = (size_t)(p * (double)(v.size() - 1) + 0.5);
-    return v[i];
+    benchFrame(render, [&] {
+        if (skyOnly) {
+            const float eye[3] = {-100, 0, -100}, target[3] = {0, 0, 0}, up[3] = {0, 0, 1};
+            float camera[16];
+            lookAt(camera, eye, target, up);
+            drawSky(pmatrix, camera, 3);
+        } else {
+            molScene(t);
+        }
+    });
 }
 
 int main(int argc, char **argv)
@@ -94,9 +59,7 @@ int main(int argc, char **argv)
     }
     if (!(step > 0.001))
         step = 0.25;
-    mallopt(M_TRIM_THRESHOLD, 128 * 1024 * 1024);
-    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
-    if (!offscreenCreate(W, H))
+    if (!benchStart(W, H))
         return 1;
     printf("renderer: %s\n", (const char *)glGetString(GL_RENDERER));
 
@@ -104,30 +67,24 @@ int main(int argc, char **argv)
     const char *files[3] = {"data/2E0Z.pdb", "data/4B03.pdb", "data/4GH4.pdb"};
     for (const char *file : files) {
         PDB pdb = {};
-        double t0 = now();
+        double t0 = benchNow();
         int rc = loadPDB(&pdb, file);
-        double t1 = now();
+        double t1 = benchNow();
         generateMesh(&pdb);
         glFinish();
-        double t2 = now();
+        double t2 = benchNow();
         printf("%s: rc %d, %lu atoms, %u vertices, %u triangles; load %.1f ms, mesh %.1f ms\n", file, rc,
                pdb.atomnum, pdb.vcount / 3, pdb.icount / 3, (t1 - t0) * 1e3, (t2 - t1) * 1e3);
         freePDB(&pdb);
     }
 
-    glClearColor(0, 0, 0, 0);
-    glEnable(GL_DEPTH_TEST);
-    glEnable(GL_BLEND);
-    Renderer render = createRenderer(2, 2, W, H);
-    render.screen_shaders[0] = loadShader(GL_VERTEX_SHADER, "shaders/post.vs");
-    render.screen_shaders[1] = loadShader(GL_FRAGMENT_SHADER, "shaders/post.fs");
-    render.screen_prg = createProgram(2, render.screen_shaders);
+    Renderer render = benchRenderer(W, H);
     perspectiveMatrix(pmatrix, 35, 1.7777f, 0.1f, 1500);
     initSky();
-    double t0 = now();
+    double t0 = benchNow();
     initMolScene(pmatrix);
     glFinish();
-    printf("initMolScene: %.1f ms\n", (now() - t0) * 1e3);
+    printf("initMolScene: %.1f ms\n", (benchNow() - t0) * 1e3);
 
     // The frames asked for, and a contact sheet of them at half size, three to a row.
     const int cols = 3, rows = ((int)pngTimes.size() + cols - 1) / cols;
@@ -165,10 +122,9 @@ int main(int argc, char **argv)
     for (int off = 0; off < 2; off++) {
         std::vector<double> ms, cpuMs;
         for (int i = 0; i < 9; i++) {
-            double a = now(), c = cpu(CLOCK_PROCESS_CPUTIME_ID);
-            frame(render, 59.5, off == 0);
-            ms.push_back((now() - a) * 1e3);
-            cpuMs.push_back((cpu(CLOCK_PROCESS_CPUTIME_ID) - c) * 1e3);
+            FrameTime f = timeFrame([&] { frame(render, 59.5, off == 0); });
+            ms.push_back(f.ms);
+            cpuMs.push_back(f.cpuMs);
         }
         printf("%-36s wall median %6.1f ms, CPU median %6.1f ms\n",
                off == 0 ? "sky only, through both passes:" : "no molecule on (t = 59.5):", percentile(ms, 0.5),
@@ -182,15 +138,12 @@ int main(int argc, char **argv)
                      {"cage->dengue 78.5-81.5", 78.5, 81.5, {}, {}, {}}, {"dengue 81.5-98.5", 81.5, 98.5, {}, {}, {}},
                      {"dengue->capsid 98.5-101.5", 98.5, 101.5, {}, {}, {}}, {"capsid 101.5-120", 101.5, 120, {}, {}, {}}};
     for (double t = 60 + step / 2; t < 120; t += step) {
-        double a = now(), c = cpu(CLOCK_PROCESS_CPUTIME_ID), m = cpu(CLOCK_THREAD_CPUTIME_ID);
-        frame(render, t);
-        double ms = (now() - a) * 1e3;
-        double cpuMs = (cpu(CLOCK_PROCESS_CPUTIME_ID) - c) * 1e3, mainMs = (cpu(CLOCK_THREAD_CPUTIME_ID) - m) * 1e3;
+        FrameTime f = timeFrame([&] { frame(render, t); });
         for (Stretch &s : stretches)
             if (t > s.from && t < s.to) {
-                s.ms.push_back(ms);
-                s.cpuMs.push_back(cpuMs);
-                s.mainMs.push_back(mainMs);
+                s.ms.push_back(f.ms);
+                s.cpuMs.push_back(f.cpuMs);
+                s.mainMs.push_back(f.threadMs);
             }
     }
     double load[3] = {0, 0, 0};

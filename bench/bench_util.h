@@ -1,0 +1,91 @@
+// bench_util.h - what the frame benchmarks share: the headless start, the director's
+// two-pass renderer with its post-process, one frame drawn through it, the wall-clock and
+// CPU time of a call, and percentiles of the samples.
+#pragma once
+#include "offscreen.h"   // offscreenCreate
+#include "renderer.h"    // the two-pass frame
+#include "shader.h"      // loadShader, createProgram
+
+#include <algorithm>     // std::sort
+#include <chrono>        // steady_clock
+#include <ctime>         // clock_gettime: process and thread CPU time
+#include <malloc.h>      // mallopt, as the demo's main does
+#include <vector>
+
+// Wall-clock seconds.
+inline double benchNow()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// CPU seconds used so far by the whole process (all of llvmpipe's threads) or by this thread
+// (where llvmpipe shades vertices and runs the geometry stage). On a shared machine these
+// say more than the wall clock, which also counts time spent waiting for a core.
+inline double benchCpu(clockid_t which = CLOCK_PROCESS_CPUTIME_ID)
+{
+    timespec ts;
+    clock_gettime(which, &ts);
+    return (double)ts.tv_sec + (double)ts.tv_nsec * 1e-9;
+}
+
+// Milliseconds of one call: wall clock, CPU of the process, CPU of the calling thread.
+struct FrameTime {
+    double ms, cpuMs, threadMs;
+};
+
+// Times f (which finishes its GL work before it returns).
+template <typename F>
+FrameTime timeFrame(F f)
+{
+    double a = benchNow(), c = benchCpu(CLOCK_PROCESS_CPUTIME_ID), m = benchCpu(CLOCK_THREAD_CPUTIME_ID);
+    f();
+    return {(benchNow() - a) * 1e3, (benchCpu(CLOCK_PROCESS_CPUTIME_ID) - c) * 1e3,
+            (benchCpu(CLOCK_THREAD_CPUTIME_ID) - m) * 1e3};
+}
+
+// The value at fraction p (0 to 1) of the sorted samples, nearest rank; 0 when there are none.
+inline double percentile(std::vector<double> v, double p)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[(size_t)(p * (double)(v.size() - 1) + 0.5)];
+}
+
+// The demo's allocator settings and a headless w x h context; false when there is none.
+inline bool benchStart(int w, int h)
+{
+    mallopt(M_TRIM_THRESHOLD, 128 * 1024 * 1024);
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    return offscreenCreate(w, h);
+}
+
+// The director's renderer with the post-process program, and its GL state.
+inline Renderer benchRenderer(int w, int h)
+{
+    glClearColor(0, 0, 0, 0);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    Renderer render = createRenderer(2, 2, w, h);
+    render.screen_shaders[0] = loadShader(GL_VERTEX_SHADER, "shaders/post.vs");
+    render.screen_shaders[1] = loadShader(GL_FRAGMENT_SHADER, "shaders/post.fs");
+    render.screen_prg = createProgram(2, render.screen_shaders);
+    return render;
+}
+
+// One frame as the director draws it (no overlay logo): draw() fills the first stage; the
+// frame is finished before this returns, so the clock around it counts the GPU work too.
+template <typename Draw>
+void benchFrame(Renderer &render, Draw draw)
+{
+    static const char *const names[3] = {"color1", "color2", "depth"};
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    renderFirstStage(render);
+    draw();
+    renderSecondStage(render, names);
+    glActiveTexture(GL_TEXTURE0 + render.colorbuffernum + 1);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glUniform1i(glGetUniformLocation(render.screen_prg, "text"), render.colorbuffernum + 1);
+    drawQuad(render);
+    glFinish();
+}
