@@ -2,8 +2,7 @@
 // and the music (program `frameloop`), run under Xvfb and worked from outside as a viewer
 // would: clicks on the dialog, a real Escape key press, the window manager's close request.
 #include <gtest/gtest.h>
-#include "dialog_harness.h"
-#include "x11_harness.h"
+#include "program_harness.h"   // ProgramTest, waitForDialog
 #include <langinfo.h>
 #include <locale.h>
 #include <algorithm>
@@ -26,41 +25,14 @@ static std::map<std::string, std::string> readReport(const std::string &output)
     return fields;
 }
 
-class FrameLoop : public ::testing::Test {
+class FrameLoop : public ProgramTest {
 protected:
-    static DialogSpots spots;
-    Display *probe = NULL;
-    ScreenMode original;
-    WindowWatch watch;
-    Child program;
-
-    static void SetUpTestSuite()
-    {
-        spots = measureDialog();
-    }
-    void SetUp() override
-    {
-        ASSERT_TRUE(spots.ok) << "the setup dialog could not be measured";
-        probe = XOpenDisplay(NULL);
-        ASSERT_NE(probe, nullptr) << "these tests run under an X server (scripts/with-services)";
-        original = currentMode(probe);
-        ASSERT_TRUE(watch.open());
-    }
-    void TearDown() override
-    {
-        if (probe) {
-            if (!(currentMode(probe) == original))
-                setMode(probe, original);
-            XCloseDisplay(probe);
-        }
-    }
     // Starts `frameloop` and works its dialog: the named controls are clicked in order.
     void startThroughDialog(const std::vector<std::string> &clicks, const std::vector<std::string> &env = {})
     {
         ASSERT_TRUE(program.start({FRAMELOOP}, env));
-        Window dialog = watch.waitMappedNamed("Brellix", 30);
+        Window dialog = waitForDialog(watch);
         ASSERT_NE(dialog, None) << program.output();
-        usleep(500000);   // laid out and drawn before the first click
         for (const std::string &c : clicks) {
             if (c == "Fullscreen") {
                 ASSERT_TRUE(clickAt(dialog, spots.fullscreen_x, spots.fullscreen_y));
@@ -72,7 +44,6 @@ protected:
         }
     }
 };
-DialogSpots FrameLoop::spots;
 
 // Escape, typed as a real key press into the demo window: the iteration under way
 // completes, so exactly one more top-up, frame and swap follow; then the demo, the music
@@ -120,9 +91,8 @@ TEST_F(FrameLoop, CloseRequestOrInterruptEndsTheRunAndRestoresTheMode)
         ASSERT_TRUE(runWatch.open());
         Child run;
         ASSERT_TRUE(run.start({FRAMELOOP}));
-        Window dialog = runWatch.waitMappedNamed("Brellix", 30);
+        Window dialog = waitForDialog(runWatch);
         ASSERT_NE(dialog, None);
-        usleep(500000);
         ASSERT_TRUE(clickAt(dialog, spots.demo_x, spots.demo_y));
         Window demo = runWatch.waitMappedOfSize(1024, 768, 60);
         ASSERT_NE(demo, None) << run.output();
@@ -180,9 +150,8 @@ TEST_F(FrameLoop, NoDisplayOrNoOpenGL41EndsWithAClearLineAndStatus1)
     ASSERT_TRUE(addScreenMode(probe, 1024, 768));
     Child softpipe;
     ASSERT_TRUE(softpipe.start({FRAMELOOP}, {"GALLIUM_DRIVER=softpipe", "LIBGL_ALWAYS_SOFTWARE=1"}));
-    Window dialog = watch.waitMappedNamed("Brellix", 30);
+    Window dialog = waitForDialog(watch);
     ASSERT_NE(dialog, None);
-    usleep(500000);
     ASSERT_TRUE(clickAt(dialog, spots.demo_x, spots.demo_y));
     EXPECT_EQ(softpipe.finish(60), 1);
     EXPECT_NE(softpipe.output().find("Cannot create an OpenGL 4.1 core context"), std::string::npos)

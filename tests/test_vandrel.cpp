@@ -2,48 +2,18 @@
 // dialog shows first; "Demo" opens the demo full screen at the chosen size and Escape
 // ends it with the screen mode put back; "Die" ends the program without a window.
 #include <gtest/gtest.h>
-#include "dialog_harness.h"
-#include "x11_harness.h"
+#include "program_harness.h"   // ProgramTest, waitForDialog
 
-class Vandrel : public ::testing::Test {
+class Vandrel : public ProgramTest {
 protected:
-    static DialogSpots spots;
-    Display *probe = NULL;
-    ScreenMode original;
-    WindowWatch watch;
-    Child program;
-
-    static void SetUpTestSuite()
-    {
-        spots = measureDialog();
-    }
-    void SetUp() override
-    {
-        ASSERT_TRUE(spots.ok) << "the setup dialog could not be measured";
-        probe = XOpenDisplay(NULL);
-        ASSERT_NE(probe, nullptr) << "these tests run under an X server (scripts/with-services)";
-        original = currentMode(probe);
-        ASSERT_TRUE(watch.open());
-    }
-    void TearDown() override
-    {
-        if (probe) {
-            if (!(currentMode(probe) == original))
-                setMode(probe, original);
-            XCloseDisplay(probe);
-        }
-    }
     // Starts the program in the run folder and waits for its dialog; None if it never shows.
     Window startAndWaitForDialog()
     {
         if (!program.start({VANDREL}))
             return None;
-        Window dialog = watch.waitMappedNamed("Brellix", 30);
-        usleep(500000);   // laid out and drawn before the first click
-        return dialog;
+        return waitForDialog(watch);
     }
 };
-DialogSpots Vandrel::spots;
 
 TEST_F(Vandrel, DemoOpensTheDemoFullScreenAndEscapeEndsItWithTheModeRestored)
 {

@@ -1,0 +1,47 @@
+// program_harness.h - the fixture of the tests that run a whole program (`vandrel`, or the
+// real main with stand-ins) under Xvfb and work its setup dialog from outside: the dialog's
+// button spots measured once, an X connection that reads the screen mode, a window watch,
+// the program itself; the screen mode is put back after every test.
+#pragma once
+#include <gtest/gtest.h>
+#include "dialog_harness.h"   // DialogSpots, measureDialog
+#include "x11_harness.h"      // ScreenMode, WindowWatch, Child, clickAt
+
+class ProgramTest : public ::testing::Test {
+protected:
+    static inline DialogSpots spots;
+    Display *probe = NULL;
+    ScreenMode original;
+    WindowWatch watch;
+    Child program;
+
+    static void SetUpTestSuite()
+    {
+        spots = measureDialog();
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(spots.ok) << "the setup dialog could not be measured";
+        probe = XOpenDisplay(NULL);
+        ASSERT_NE(probe, nullptr) << "these tests run under an X server (scripts/with-services)";
+        original = currentMode(probe);
+        ASSERT_TRUE(watch.open());
+    }
+    void TearDown() override
+    {
+        if (probe) {
+            if (!(currentMode(probe) == original))
+                setMode(probe, original);
+            XCloseDisplay(probe);
+        }
+    }
+};
+
+// Waits for a started program's setup dialog and gives it time to be laid out and drawn
+// before the first click; None if it never shows.
+inline Window waitForDialog(WindowWatch &w)
+{
+    Window dialog = w.waitMappedNamed("Brellix", 30);
+    usleep(500000);
+    return dialog;
+}
