@@ -5,7 +5,6 @@
 #include "foundation_helpers.h"
 #include "mesh3d.h"
 #include <tiny_obj_loader.h>
-#include <dirent.h>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -259,30 +258,11 @@ TEST(Mesh3D, HostileTextStaysInsideTheLists)
 
 // ---- real models ---------------------------------------------------------------------------
 
-namespace {
-
-std::vector<std::string> assimpObjFiles()
-{
-    std::vector<std::string> names;
-    if (DIR *dir = opendir(kAssimpObj.c_str())) {
-        while (dirent *e = readdir(dir)) {
-            std::string n = e->d_name;
-            if (n.size() > 4 && n.substr(n.size() - 4) == ".obj")
-                names.push_back(n);
-        }
-        closedir(dir);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-}  // namespace
-
 TEST(Mesh3D, RealModelsAgreeWithTinyObjLoader)
 {
     // For files within the subset (short lines, space separators), every triangle is the first
     // three corners of tinyobjloader's untriangulated face, with the same positions.
-    std::vector<std::string> files = assimpObjFiles();
+    std::vector<std::string> files = filesEndingIn(kAssimpObj, ".obj", true);
     ASSERT_GE(files.size(), 15u) << "assimp test models missing: install assimp-testmodels";
     int compared = 0;
     for (const std::string &name : files) {

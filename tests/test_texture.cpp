@@ -7,7 +7,6 @@
 #include "malloc_probe.h"
 #include "common.h"       // Image, writePNG: fixtures written on the fly
 #include "texture.h"
-#include <dirent.h>
 #include <zlib.h>         // crc32 for hand-made chunks
 #include <cstring>
 #include <sstream>
@@ -401,27 +400,12 @@ std::array<int, 4> asTexel(const uint32_t *s, int fileType, bool hasTrns)
     return {to8(s[0]), to8(s[1]), to8(s[2]), alpha ? to8(s[3]) : 255};
 }
 
-std::vector<std::string> suiteFiles()
-{
-    std::vector<std::string> names;
-    if (DIR *dir = opendir(kSuite.c_str())) {
-        while (dirent *e = readdir(dir)) {
-            std::string n = e->d_name;
-            if (n.size() > 4 && n.substr(n.size() - 4) == ".png")
-                names.push_back(n.substr(0, n.size() - 4));
-        }
-        closedir(dir);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 }  // namespace
 
 TEST(Texture, PngSuiteMatchesItsDescriptions)
 {
     REQUIRE_GL();
-    std::vector<std::string> names = suiteFiles();
+    std::vector<std::string> names = filesEndingIn(kSuite, ".png", false);
     ASSERT_GE(names.size(), 30u) << "PNG suite missing: install golang-1.19-src";
     int checked = 0;
     for (const std::string &name : names) {

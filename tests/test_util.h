@@ -1,7 +1,10 @@
 // test_util.h - the small helpers every kind of test needs: a temporary directory removed at
-// exit, whole-file reading, and standard-output capture around a call.
+// exit, the files of a fixture directory, whole-file reading, and standard-output capture
+// around a call.
 #pragma once
 #include <gtest/gtest.h>
+#include <dirent.h>   // opendir, readdir
+#include <algorithm>  // std::sort
 #include <cstdio>
 #include <cstdlib>    // mkdtemp, system, abort
 #include <string>
@@ -22,6 +25,23 @@ inline std::string makeTempDir(const char *tag)
     } cleanup;
     all.push_back(made);
     return made;
+}
+
+// The names of the files in dir that end in suffix, sorted; without the suffix unless keepSuffix.
+// Empty when dir cannot be read.
+inline std::vector<std::string> filesEndingIn(const std::string &dir, const std::string &suffix, bool keepSuffix)
+{
+    std::vector<std::string> names;
+    if (DIR *d = opendir(dir.c_str())) {
+        while (dirent *e = readdir(d)) {
+            std::string n = e->d_name;
+            if (n.size() > suffix.size() && n.compare(n.size() - suffix.size(), suffix.size(), suffix) == 0)
+                names.push_back(keepSuffix ? n : n.substr(0, n.size() - suffix.size()));
+        }
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 // Reads a whole file; empty when it cannot be read.
