@@ -40,37 +40,42 @@ const vec3 BODY_R[3] = vec3[3](vec3(0.38, 0.225, 0.20), vec3(0.29, 0.09, 0.10), 
 
 vec3 toLinear(vec3 c) { return c * c; }
 
-// Light let through by the ant's body along the ray from p towards the moon (soft-edged).
-float bodyShadow(vec3 p, vec3 dir)
+// The moon's direction in the ant's frame.
+const vec3 MOON_ANT = mat3(cos(HEADING), -sin(HEADING), 0.0, sin(HEADING), cos(HEADING), 0.0, 0.0, 0.0, 1.0) * MOON_DIR;
+
+// A world point in the ant's frame, in units of the model.
+vec3 antFrame(vec3 p)
 {
-    float c = cos(-HEADING), s = sin(-HEADING);
-    mat3 toAnt = mat3(c, s, 0.0, -s, c, 0.0, 0.0, 0.0, 1.0);
-    vec3 o = toAnt * (p - ANT) / SCALE;
-    vec3 d = toAnt * dir;
-    float lit = 1.0;
-    for (int i = 0; i < 3; i++) {
-        vec3 oo = (o - BODY_C[i]) / BODY_R[i];
-        vec3 dd = d / BODY_R[i];
-        float along = -dot(oo, dd) / dot(dd, dd);
-        if (along <= 0.0 || dot(oo, oo) < 1.3)
-            continue;   // the body lies behind p, or p is on this part itself
-        float miss = length(oo + dd * along);
-        lit *= smoothstep(0.75, 1.25, miss);
-    }
-    return lit;
+    return mat3(cos(HEADING), -sin(HEADING), 0.0, sin(HEADING), cos(HEADING), 0.0, 0.0, 0.0, 1.0) * (p - ANT) / SCALE;
 }
 
-// Dimming of light from the sky near and under the ant's body (ambient occlusion).
-float bodyOcclusion(vec3 p)
+// A smooth wave close to sin(x) (within 0.02) from a few multiplies: llvmpipe's own sine costs
+// several times as much, and the patterns below are the only places that need one.
+float wave(float x)
 {
-    float c = cos(-HEADING), s = sin(-HEADING);
-    vec3 o = mat3(c, s, 0.0, -s, c, 0.0, 0.0, 0.0, 1.0) * (p - ANT) / SCALE;
-    float occ = 1.0;
+    float t = abs(fract(x * 0.15915494 - 0.25) * 2.0 - 1.0);   // a triangle wave, 0..1
+    return t * t * (6.0 - 4.0 * t) - 1.0;                        // rounded into a sine
+}
+
+// The ant's body as seen from o (in the ant's frame): x, the light let through along the ray
+// towards the moon (soft-edged); y, the dimming of light from the sky near and under the body
+// (ambient occlusion, with a rational stand-in for exp(-2.5 d), which is dearer per pixel).
+// Both come from the same offset to each part.
+vec2 bodyLight(vec3 o)
+{
+    vec2 light = vec2(1.0);
     for (int i = 0; i < 3; i++) {
-        vec3 q = (o - BODY_C[i]) / (BODY_R[i] * 1.9);
-        occ *= 1.0 - 0.55 * exp(-2.5 * max(dot(q, q) - 0.28, 0.0)) * smoothstep(0.2, -0.6, q.z);
+        vec3 oo = (o - BODY_C[i]) / BODY_R[i];
+        vec3 dd = MOON_ANT / BODY_R[i];
+        float r2 = dot(oo, oo);
+        float along = -dot(oo, dd) / dot(dd, dd);
+        // Where the body lies behind o, or o is on this part itself, the part casts nothing.
+        float miss = along <= 0.0 || r2 < 1.3 ? 2.0 : length(oo + dd * along);
+        light.x *= smoothstep(0.75, 1.25, miss);
+        float x = max(r2 * (1.0 / 3.61) - 0.28, 0.0);   // the occlusion reaches 1.9 times the part
+        light.y *= 1.0 - 0.55 / (1.0 + x * (2.5 + x * 3.125)) * smoothstep(0.38, -1.14, oo.z);
     }
-    return occ;
+    return light;
 }
 
 // Moonlight through a canopy high above: soft dapples cast along the light, and an opening in
@@ -79,7 +84,7 @@ float canopy(vec3 p)
 {
     vec2 q = p.xy + MOON_DIR.xy / MOON_DIR.z * (40.0 - p.z);
     vec2 a = q - (ANT.xy + MOON_DIR.xy / MOON_DIR.z * (40.0 - ANT.z));
-    float leaves = sin(q.x * 0.55 + sin(q.y * 0.43) * 1.6) * sin(q.y * 0.61 + q.x * 0.2);
+    float leaves = wave(q.x * 0.55 + wave(q.y * 0.43) * 1.6) * wave(q.y * 0.61 + q.x * 0.2);
     float open = 1.0 - dot(a, a) / 16.0;
     return max(smoothstep(0.0, 0.6, leaves) * 0.92 + 0.08, open);
 }
@@ -105,8 +110,8 @@ void main()
         // Large, slow variation hides the repeat of the soil image: darker and lighter
         // stretches, damp patches a little greener.
         vec2 q = gWorld.xy;
-        float m = sin(q.x * 0.31 + sin(q.y * 0.23) * 2.0) * sin(q.y * 0.27 + q.x * 0.11);
-        float n = sin(q.x * 0.83 - q.y * 0.61) * 0.5 + 0.5;
+        float m = wave(q.x * 0.31 + wave(q.y * 0.23) * 2.0) * wave(q.y * 0.27 + q.x * 0.11);
+        float n = wave(q.x * 0.83 - q.y * 0.61) * 0.5 + 0.5;
         albedo *= (0.72 + 0.4 * (m * 0.5 + 0.5)) * mix(vec3(1.0), vec3(0.8, 1.05, 0.75), n * 0.5);
     }
 
@@ -137,10 +142,12 @@ void main()
     float occlusion = 1.0;
     vec3 fromAnt = gWorld - ANT;
     if (dot(fromAnt, fromAnt) < 12.0) {
-        // Only near the ant can its body shade anything.
+        // Only near the ant can its body shade anything (llvmpipe skips the block for a group
+        // of pixels that lie wholly outside).
+        vec2 body = bodyLight(antFrame(gWorld));
         if (clone != 1)
-            shadow *= bodyShadow(gWorld, MOON_DIR);
-        occlusion = bodyOcclusion(gWorld);
+            shadow *= body.x;
+        occlusion = body.y;
     }
     vec3 diffuse = MOON * max(NdotL, 0.0) * shadow;
     vec3 fill = mix(GROUND_FILL, SKY_FILL, 0.5 + 0.5 * N.z) * occlusion;
