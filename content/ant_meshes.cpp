@@ -6,7 +6,7 @@
 // Every part is a parametric surface: a loft of cross-sections along a centre line, with
 // normals from the surface's own derivatives and texture coordinates in a region of the
 // part's texture atlas (see ant_textures.cpp for the same regions).
-#include "common.h"     // ObjMesh, writeOBJ, Rng, fbm2, fail
+#include "common.h"     // Vec3, ObjMesh, writeOBJ, Rng, fbm2, fail
 #include "antworld.h"   // target, heading, relief
 #include <cmath>        // sin, cos, sqrt, pow
 #include <functional>   // std::function for part profiles
@@ -17,20 +17,7 @@ namespace {
 constexpr float PI = 3.14159265358979f;
 
 // ---- small vector algebra ----------------------------------------------------------------
-struct Vec {
-    float x, y, z;
-};
-Vec operator+(Vec a, Vec b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Vec operator-(Vec a, Vec b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vec operator*(Vec a, float s) { return {a.x * s, a.y * s, a.z * s}; }
-float dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-Vec cross(Vec a, Vec b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-float length(Vec a) { return std::sqrt(dot(a, a)); }
-Vec normalized(Vec a)
-{
-    float l = length(a);
-    return l > 1e-12f ? a * (1.0f / l) : Vec{0, 0, 1};
-}
+using Vec = Vec3<float>;
 Vec lerp(Vec a, Vec b, float t) { return a + (b - a) * t; }
 float lerpf(float a, float b, float t) { return a + (b - a) * t; }
 float clampf(float x, float a, float b) { return x < a ? a : (x > b ? b : x); }
@@ -720,7 +707,7 @@ ObjMesh buildGround()
         float step = std::max(e, rr * 0.01f);
         float hx = (groundHeight(x + step, y) - groundHeight(x - step, y)) / (2 * step);
         float hy = (groundHeight(x, y + step) - groundHeight(x, y - step)) / (2 * step);
-        Vec n = normalized({-hx, -hy, 1});
+        Vec n = normalized(Vec{-hx, -hy, 1});
         // One repeat of the soil image per 4 units; the offset of 100 tells the fragment stage
         // that this is the ground (the ant's own coordinates stay within 0..1).
         return m.addVertex({x, y, z}, {n.x, n.y, n.z}, {x / 4 + 100, y / 4 + 100});

@@ -2,9 +2,32 @@
 // an image with PNG output, text set with FreeType, and an OBJ writer.
 // Everything here is deterministic: the same code writes the same bytes on every run.
 #pragma once
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+// A 3-vector of floats (meshes) or doubles (molecule geometry), with the few operations the
+// generators use. The scalar of `*` is not deduced, so `v * 2` works for both kinds.
+template <typename T> struct Vec3 {
+    T x, y, z;
+};
+template <typename T> struct Scalar { using type = T; };
+template <typename T> Vec3<T> operator+(Vec3<T> a, Vec3<T> b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+template <typename T> Vec3<T> operator-(Vec3<T> a, Vec3<T> b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+template <typename T> Vec3<T> operator*(Vec3<T> a, typename Scalar<T>::type s) { return {a.x * s, a.y * s, a.z * s}; }
+template <typename T> T dot(Vec3<T> a, Vec3<T> b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+template <typename T> Vec3<T> cross(Vec3<T> a, Vec3<T> b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+template <typename T> T length(Vec3<T> a) { return std::sqrt(dot(a, a)); }
+// Unit vector along a; +z for a vector too short to have a direction.
+template <typename T> Vec3<T> normalized(Vec3<T> a)
+{
+    T l = length(a);
+    return l > T(1e-12) ? a * (T(1) / l) : Vec3<T>{0, 0, 1};
+}
 
 // A small deterministic generator (PCG32); never seeded from the clock.
 struct Rng {

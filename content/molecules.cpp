@@ -17,7 +17,7 @@
 // The scene's shaders colour beads by a class that rides on the bead's distance from the
 // centre: radii are multiples of 0.25 plus 0.05 x class (class 0..4). The files stay valid
 // PDB text; that the last digits of the radius mean something is our own convention.
-#include "common.h"   // Rng, fail
+#include "common.h"   // Vec3, Rng, fail
 
 #include <algorithm>  // std::max, std::min
 #include <cmath>      // sqrt, sin, cos, acos, atan2, exp, floor
@@ -28,16 +28,7 @@
 
 namespace {
 
-struct V3 {
-    double x, y, z;
-};
-V3 operator+(V3 a, V3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-V3 operator-(V3 a, V3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-V3 operator*(V3 a, double s) { return {a.x * s, a.y * s, a.z * s}; }
-double dot(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-V3 cross(V3 a, V3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-double len(V3 a) { return std::sqrt(dot(a, a)); }
-V3 unit(V3 a) { return a * (1.0 / len(a)); }
+using V3 = Vec3<double>;
 
 const double PI = 3.141592653589793;
 const double DEG = PI / 180.0;
@@ -61,7 +52,7 @@ M3 mul(const M3 &a, const M3 &b)
 }
 M3 axisAngle(V3 axis, double angle)
 {
-    V3 a = unit(axis);
+    V3 a = normalized(axis);
     double c = std::cos(angle), s = std::sin(angle), t = 1 - c;
     return {{t * a.x * a.x + c, t * a.x * a.y - s * a.z, t * a.x * a.z + s * a.y,
              t * a.x * a.y + s * a.z, t * a.y * a.y + c, t * a.y * a.z - s * a.x,
@@ -88,7 +79,7 @@ std::vector<V3> orbit(const std::vector<M3> &g, V3 v)
         V3 w = mul(r, v);
         bool seen = false;
         for (V3 o : out)
-            seen = seen || len(o - w) < 1e-6;
+            seen = seen || length(o - w) < 1e-6;
         if (!seen)
             out.push_back(w);
     }
@@ -113,8 +104,8 @@ Icosahedral makeIcosahedral()
         }
     if (ico.g.size() != 60)
         fail("icosahedral group has " + std::to_string(ico.g.size()) + " elements");
-    ico.five = orbit(ico.g, unit({0, 1, phi}));
-    ico.three = orbit(ico.g, unit({1, 1, 1}));
+    ico.five = orbit(ico.g, normalized(V3{0, 1, phi}));
+    ico.three = orbit(ico.g, normalized(V3{1, 1, 1}));
     ico.two = orbit(ico.g, {0, 0, 1});
     if (ico.five.size() != 12 || ico.three.size() != 20 || ico.two.size() != 30)
         fail("icosahedral axes miscounted");
@@ -144,7 +135,7 @@ double angle(V3 a, V3 b) { return std::acos(std::max(-1.0, std::min(1.0, dot(a, 
 // Signed angle of direction d around axis a, from reference direction ref (right-handed).
 double azimuth(V3 a, V3 ref, V3 d)
 {
-    V3 e1 = unit(ref - a * dot(ref, a));
+    V3 e1 = normalized(ref - a * dot(ref, a));
     V3 e2 = cross(a, e1);
     V3 t = d - a * dot(d, a);
     return std::atan2(dot(t, e2), dot(t, e1));
@@ -153,7 +144,7 @@ double azimuth(V3 a, V3 ref, V3 d)
 // The direction at angular distance rho from axis a, at azimuth psi from ref.
 V3 around(V3 a, V3 ref, double rho, double psi)
 {
-    V3 e1 = unit(ref - a * dot(ref, a));
+    V3 e1 = normalized(ref - a * dot(ref, a));
     V3 e2 = cross(a, e1);
     return a * std::cos(rho) + (e1 * std::cos(psi) + e2 * std::sin(psi)) * std::sin(rho);
 }
@@ -170,9 +161,9 @@ std::vector<V3> geodesic(const Icosahedral &ico, int n)
 {
     std::vector<V3> out;
     auto add = [&](V3 p) {
-        p = unit(p);
+        p = normalized(p);
         for (V3 o : out)
-            if (len(o - p) < 1e-7)
+            if (length(o - p) < 1e-7)
                 return;
         out.push_back(p);
     };
@@ -344,7 +335,7 @@ Structure makeDengue(const Icosahedral &ico)
             std::swap(F1, F2);
         // Bilinear map of the rhombus V1 -> F1 (s) and V1 -> F2 (t); V2 is opposite V1.
         auto at = [&](double u, double w) {
-            return unit(V1 * ((1 - u) * (1 - w)) + F1 * (u * (1 - w)) + F2 * ((1 - u) * w) + V2 * (u * w));
+            return normalized(V1 * ((1 - u) * (1 - w)) + F1 * (u * (1 - w)) + F2 * ((1 - u) * w) + V2 * (u * w));
         };
         Chain raft;
         for (int row = 0; row < 6; row++) {
@@ -386,7 +377,7 @@ Structure makeCapsid(const Icosahedral &ico)
     s.source = "FOOT-AND-MOUTH DISEASE VIRUS;";
     const double R = 30.5;
     // Protomer centres: the 60 images of one point inside an icosahedral face near a 5-fold.
-    V3 p0 = unit(ico.five[0] * 0.62 + ico.three[nearest(ico.three, ico.five[0])] * 0.38 +
+    V3 p0 = normalized(ico.five[0] * 0.62 + ico.three[nearest(ico.three, ico.five[0])] * 0.38 +
                  ico.two[nearest(ico.two, ico.five[0])] * 0.12);
     std::vector<V3> protomers;
     for (const M3 &r : ico.g)
