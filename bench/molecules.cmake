@@ -1,5 +1,5 @@
 # Frame time of the molecule scene and start-up time of its meshes.
+# Run from the run folder: cd build/run && ../bench_molscene
 add_executable(bench_molscene bench/molscene.cpp)
 target_link_libraries(bench_molscene PRIVATE offscreen vandrel_core)
-set_target_properties(bench_molscene PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${RUN_DIR})
 add_dependencies(bench_molscene content shaders)
