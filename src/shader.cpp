@@ -68,13 +68,18 @@ GLuint createShader(GLenum shadertype, const char *source)
 // Attaches the shaders in array order, links, then validates at once; 0 on either failure.
 GLuint createProgram(int count, const GLuint *shaders)
 {
+    // A failed stage is name 0. The remaining stages may still link (a vertex stage alone is a
+    // complete program to GL) and would then draw undefined colours: no program instead.
+    for (int i = 0; i < count; i++)
+        if (shaders[i] == 0) {
+            puts("Program not linked: one of its shaders did not compile");
+            return 0;
+        }
     GLuint prg = glCreateProgram();
     if (prg == 0)
         return 0;
-    // A failed stage is name 0; GL would refuse it anyway, so it is simply left out.
     for (int i = 0; i < count; i++)
-        if (shaders[i] != 0)
-            glAttachShader(prg, shaders[i]);
+        glAttachShader(prg, shaders[i]);
     glLinkProgram(prg);
     GLint status = GL_FALSE;
     glGetProgramiv(prg, GL_LINK_STATUS, &status);

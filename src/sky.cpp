@@ -20,8 +20,7 @@ void initSky()
     nightskytext = loadPNGTexture("data/texture/night_sky.png");
     skyshaders[0] = loadShader(GL_VERTEX_SHADER, "shaders/sky.vs");
     skyshaders[1] = loadShader(GL_FRAGMENT_SHADER, "shaders/sky.fs");
-    // Linked only from both stages: a vertex stage alone would draw the dome in undefined colours.
-    skyprg = skyshaders[0] && skyshaders[1] ? createProgram(2, skyshaders) : 0;
+    skyprg = createProgram(2, skyshaders);
     if (!sky)
         return;
     glBindVertexArray(sky->vao);

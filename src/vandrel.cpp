@@ -61,11 +61,8 @@ void InitVandrel(int w, int h)
     if (render.screen_shaders) {    // null only when the renderer ran out of memory
         render.screen_shaders[0] = loadShader(GL_VERTEX_SHADER, "shaders/post.vs");
         render.screen_shaders[1] = loadShader(GL_FRAGMENT_SHADER, "shaders/post.fs");
-        // A program linked from the vertex stage alone would be complete for GL but draw
-        // undefined colours: without both stages there is no post-process program, and the
-        // frames stay black.
-        if (render.screen_shaders[0] && render.screen_shaders[1])
-            render.screen_prg = createProgram(2, render.screen_shaders);
+        // Without both stages there is no post-process program, and the frames stay black.
+        render.screen_prg = createProgram(2, render.screen_shaders);
     }
 
     // 1.7777 as a float, not 16/9: the picture's aspect as the renderer computes it.

@@ -139,6 +139,20 @@ TEST(Shader, FailedStageGivesCompileLogThenLinkLog)
     EXPECT_FALSE(glIsShader(names[0]));
 }
 
+// GL would link the vertex stage alone into a program that draws undefined colours.
+TEST(Shader, ProgramWithAFailedFragmentStageIsZero)
+{
+    REQUIRE_GL();
+    GLuint names[2] = {createShader(GL_VERTEX_SHADER, kVertex), 0};
+    ASSERT_NE(0u, names[0]);
+    GLuint prg = 99;
+    std::string out = captureStdout([&] { prg = createProgram(2, names); });
+    EXPECT_EQ(0u, prg);
+    EXPECT_EQ("Program not linked: one of its shaders did not compile\n", out);
+    deleteProgram(prg, 2, names);
+    EXPECT_FALSE(glIsShader(names[0]));
+}
+
 TEST(Shader, ValidationRefusesMixedSamplersOnOneUnit)
 {
     REQUIRE_GL();
