@@ -66,6 +66,18 @@ static const char *nextField(const char **cursor, const char **end)
 static bool isDigit(char c) { return (unsigned)(c - '0') < 10u; }
 static bool isBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
+// Skips leading blanks and one sign of the field [s, e), as atof and atoi do; returns where
+// the digits start.
+static const char *skipBlanksAndSign(const char *s, const char *e, bool *negative)
+{
+    while (s < e && isBlank(*s))
+        s++;
+    *negative = s < e && *s == '-';
+    if (s < e && (*s == '+' || *s == '-'))
+        s++;
+    return s;
+}
+
 // atof on the field [s, e) through strtod, for what the fast path does not take.
 static float slowFloat(const char *s, const char *e)
 {
@@ -86,14 +98,8 @@ static float parseFloat(const char *s, const char *e)
     static const double kPow10[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    const char *p = s;
-    while (p < e && isBlank(*p))
-        p++;
-    bool negative = false;
-    if (p < e && (*p == '+' || *p == '-')) {
-        negative = *p == '-';
-        p++;
-    }
+    bool negative;
+    const char *p = skipBlanksAndSign(s, e, &negative);
     uint64_t mantissa = 0;
     int digits = 0, exponent = 0;
     bool any = false;
@@ -151,14 +157,8 @@ static float parseFloat(const char *s, const char *e)
 // atoi on [s, e), saturating at the int range instead of overflowing.
 static int parseInt(const char *s, const char *e)
 {
-    const char *p = s;
-    while (p < e && isBlank(*p))
-        p++;
-    bool negative = false;
-    if (p < e && (*p == '+' || *p == '-')) {
-        negative = *p == '-';
-        p++;
-    }
+    bool negative;
+    const char *p = skipBlanksAndSign(s, e, &negative);
     long long value = 0;
     for (; p < e && isDigit(*p); p++)
         if (value <= (long long)INT_MAX + 1)
