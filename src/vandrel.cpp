@@ -16,6 +16,7 @@
 #include "sky.h"        // initSky, freeSky
 #include "antscene.h"   // the ant scene, t < 60
 #include "molscene.h"   // the molecule scene, 60 < t < 120
+#include "timeline.h"   // the scenes' windows, the logo cuts, the projection
 
 Renderer render;
 float pmatrix[16];
@@ -65,8 +66,8 @@ void InitVandrel(int w, int h)
         render.screen_prg = createProgram(2, render.screen_shaders);
     }
 
-    // 1.7777 as a float, not 16/9: the picture's aspect as the renderer computes it.
-    perspectiveMatrix(pmatrix, 35, 1.7777f, 0.1f, 1500);
+    // The aspect is 1.7777 as a float, not 16/9: the picture's aspect as the renderer computes it.
+    perspectiveMatrix(pmatrix, FIELD_OF_VIEW, PICTURE_ASPECT, NEAR_PLANE, FAR_PLANE);
 
     bxtex = loadLogo("data/texture/brellix.png");
     crewtex = loadLogo("data/texture/korrindax.png");
@@ -89,17 +90,17 @@ void InitVandrel(int w, int h)
 // windows overlap both scenes draw, the earlier row first.
 void selectScene(double time)
 {
-    if (time < 60) antScene(time);
-    if (time > 60 && time < 120) molScene(time);
+    if (time < ANT_END_TIME) antScene(time);
+    if (time > MOLECULES_START_TIME && time < MOLECULES_END_TIME) molScene(time);
 }
 
 // The overlay logo of the moment; the first matching row wins.
 static GLuint overlayAt(double time)
 {
-    if (time < 7.4) return bxtex;
-    if (time > 7.4 && time < 15.1) return titletex;
-    if (time > 15.1 && time < 22.43) return crewtex;
-    if (time > 22.43 && time < 30.52) return velgardtex;
+    if (time < TITLE_LOGO_TIME) return bxtex;
+    if (time > TITLE_LOGO_TIME && time < CREDITS_LOGO_TIME) return titletex;
+    if (time > CREDITS_LOGO_TIME && time < EVENT_LOGO_TIME) return crewtex;
+    if (time > EVENT_LOGO_TIME && time < LOGOS_END_TIME) return velgardtex;
     return zerotex;
 }
 
