@@ -26,6 +26,8 @@
     X(double, ARCS_STOP_TIME, 180.0)      /* the tunnel stops renewing its arcs */          \
     X(double, FRACTAL_START_TIME, 180.0)                                                   \
     X(double, DROP_TIME, 197.0)           /* the wall gives way to the shaft */             \
+    X(double, FRACTAL_FALL_SPEED, 10.0)   /* the fractal's camera falls this far a second */ \
+    X(double, SHAFT_TOP_TIME, 200.0)      /* the shaft's camera passes its top, y = 0 */    \
     X(double, FRACTAL_END_TIME, 255.0)                                                     \
     X(double, ATOM_START_TIME, 255.0)                                                      \
     X(double, ATOM_END_TIME, 285.0)                                                        \
