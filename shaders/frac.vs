@@ -24,6 +24,10 @@ flat out vec3 face;    // the face's normal, object space
 flat out vec4 cell;    // xyz: direction from the cube toward its parent's centre (0 for the
                        // root); w: generation, 0 (the root) to 3 (the smallest cubes)
 
+// Clip-space depth of a projection from 2 to FAR_PLANE: z = DEPTH_A z_eye + DEPTH_B.
+const float DEPTH_A = -(FAR_PLANE + 2.0) / (FAR_PLANE - 2.0);
+const float DEPTH_B = -4.0 * FAR_PLANE / (FAR_PLANE - 2.0);
+
 void main()
 {
     vec3 q = floor(vertex * 5.4 + 0.5);              // in 27ths of 5: whole numbers
@@ -43,5 +47,13 @@ void main()
     vec3 eye = -(camera[3].xyz * mat3(camera));
     toEye = (eye - model[3].xyz) * mat3(model) - vertex;
 
-    gl_Position = pmatrix * (camera * (model * vec4(vertex, 1.0)));
+    vec4 seen = camera * (model * vec4(vertex, 1.0));
+    gl_Position = pmatrix * seen;
+    // Faces of neighbouring generations run parallel a fifth of a unit apart: too close for
+    // the depth buffer's steps a hundred units down the shaft under the shared near plane
+    // of 0.1. In the shaft (its camera stays above y = -1000, the wall's below) nothing on
+    // screen comes nearer than 3.5 units, so depth is spread from a near plane of 2 instead,
+    // twenty times finer. Over the wall the shared depth stays: the greetings share it.
+    if (eye.y > -1000.0)
+        gl_Position.z = DEPTH_A * seen.z + DEPTH_B;
 }

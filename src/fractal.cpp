@@ -167,7 +167,8 @@ void cube(float x, float y, float z, float size, int depth, int startdepth, int 
         if (count == UINT64_MAX)
             printf("FRACTAL: a cube at depth %d never reaches end depth %d; nothing emitted\n", depth, enddepth);
         else
-            printf("FRACTAL: %llu cubes do not fit the arrays; nothing emitted\n", (unsigned long long)count);
+            printf("FRACTAL: no room for %llu cube%s in the arrays; nothing emitted\n", (unsigned long long)count,
+                   count == 1 ? "" : "s");
         return;
     }
     emitCube(x, y, z, size, depth, startdepth, enddepth, block);
@@ -211,6 +212,8 @@ void initFractalScene(float *pm)
     fracshaders[0] = loadShader(GL_VERTEX_SHADER, "shaders/frac.vs");
     fracshaders[1] = loadShader(GL_FRAGMENT_SHADER, "shaders/frac.fs");
     fracprg = createProgram(2, fracshaders);
+    if (!fracprg)
+        return;     // already reported; there is no program to attach the streams to
 
     glBindVertexArray(vao);
     bindVarToBuff(fracprg, "vertex", vbo[0], 3);
