@@ -21,9 +21,7 @@ flat in vec2 beat;      // x: how far the beat's front has run; y: its strength
 layout(location = 0) out vec4 FragColor;
 layout(location = 1) out vec4 GlowColor;
 
-// Generation tints, as in frac.vs: blued steel, teal, copper, hot gold.
-const vec3 TINT[4] = vec3[4](vec3(0.16, 0.20, 0.34), vec3(0.12, 0.42, 0.52),
-                             vec3(0.78, 0.40, 0.16), vec3(1.00, 0.74, 0.34));
+#include "fractal.glsl"   // TINT, one colour per generation
 
 void main()
 {
@@ -57,6 +55,7 @@ void main()
 
     vec3 colour = (base.rgb + tint * (0.35 + 0.6 * light.w) * head * head) * occlusion;
     colour += (0.25 + 1.4 * edge) * spec * (0.6 + 0.4 * occlusion) * vec3(1.0, 0.93, 0.82);
+    colour += tint * edge * (0.12 + 0.3 * head);             // edges read even out of the light
     // Burning edges of the small cubes, and the beat's front as it passes.
     float ahead = (dist - beat.x) / 16.0;
     float front = beat.y * max(1.0 - ahead * ahead, 0.0);

@@ -34,9 +34,7 @@ flat out vec4 base;      // rgb: the face's colour under the fixed lights; a: ho
 flat out vec4 light;     // xyz: the key light in the copy's frame; w: the beat's flash
 flat out vec2 beat;      // x: how far the beat's front has run down the shaft; y: its strength
 
-// Generation tints: blued steel, teal, copper, hot gold.
-const vec3 TINT[4] = vec3[4](vec3(0.16, 0.20, 0.34), vec3(0.12, 0.42, 0.52),
-                             vec3(0.78, 0.40, 0.16), vec3(1.00, 0.74, 0.34));
+#include "fractal.glsl"   // TINT, one colour per generation
 // Key light (upper left, behind the camera) and a cool fill from below, in world space.
 const vec3 KEY = vec3(-0.5, 0.6, -0.62);
 const vec3 FILL = vec3(0.55, 0.3, 0.78);
