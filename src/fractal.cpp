@@ -129,6 +129,16 @@ static void emitCube(float x, float y, float z, float size, int depth, int start
     }
 }
 
+// Fills vbo[stream] with count floats and points attribute `stream` of the bound vertex array
+// at it, components floats per vertex.
+static void uploadStream(GLuint stream, GLint components, uint32_t count, const float *data)
+{
+    glBindBuffer(GL_ARRAY_BUFFER, vbo[stream]);
+    glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)count * 4, data, GL_DYNAMIC_DRAW);
+    glVertexAttribPointer(stream, components, GL_FLOAT, GL_FALSE, 0, nullptr);
+    glEnableVertexAttribArray(stream);
+}
+
 // Makes fracprg current with the shared projection and this frame's view matrix and finds
 // "model"; false when there is nothing to draw with (its shaders failed, and said so): drawing
 // without a program is undefined in a core context.
@@ -192,19 +202,10 @@ void initFractalScene(float *pm)
     glGenVertexArrays(1, &vao);
     glBindVertexArray(vao);
     glGenBuffers(4, vbo);
-    glBindBuffer(GL_ARRAY_BUFFER, vbo[0]);
-    glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)vc * 4, vertices, GL_DYNAMIC_DRAW);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 0, nullptr);
-    glEnableVertexAttribArray(0);
-    glBindBuffer(GL_ARRAY_BUFFER, vbo[1]);
-    glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)nc * 4, normals, GL_DYNAMIC_DRAW);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 0, nullptr);
-    glEnableVertexAttribArray(1);
+    uploadStream(0, 3, vc, vertices);
+    uploadStream(1, 3, nc, normals);
     // The texture-coordinate stream exists for the program's interface but holds no data.
-    glBindBuffer(GL_ARRAY_BUFFER, vbo[2]);
-    glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)tc * 4, texcoords, GL_DYNAMIC_DRAW);
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
-    glEnableVertexAttribArray(2);
+    uploadStream(2, 2, tc, texcoords);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, vbo[3]);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, (GLsizeiptr)ic * 4, indices, GL_STATIC_DRAW);
     glBindVertexArray(0);

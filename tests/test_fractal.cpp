@@ -263,6 +263,16 @@ TEST(Cube, GenerationIsWrittenInTheCoordinates)
 
 // ---- the scene on a headless context -------------------------------------------------------------
 
+// The GL calls of one frame of the scene at demo time t.
+Frame recordFrame(double t)
+{
+    rec = Frame();
+    recording = true;
+    fractalScene(t);
+    recording = false;
+    return rec;
+}
+
 class FractalScene : public ::testing::Test {
 protected:
     static float projection[16];
@@ -280,24 +290,9 @@ protected:
         if (haveGLContext())
             freeFractalScene();
     }
-    static Frame frame(double t)
-    {
-        rec = Frame();
-        recording = true;
-        fractalScene(t);
-        recording = false;
-        return rec;
-    }
+    static Frame frame(double t) { return recordFrame(t); }
 };
 float FractalScene::projection[16];
-
-GLint bufferSize(GLenum target, GLuint buffer)
-{
-    GLint size = -1;
-    glBindBuffer(target, buffer);
-    glGetBufferParameteriv(target, GL_BUFFER_SIZE, &size);
-    return size;
-}
 
 // After initialisation: the counts, the largest index, the four buffers at their sizes (the
 // texture-coordinate buffer empty), the index buffer recorded in the vertex array, a program.
@@ -502,13 +497,8 @@ TEST(FractalSceneWithoutShaders, DrawsNothing)
     EXPECT_EQ("No shader for dinner\nNo shader for dinner\nProgram not linked: one of its shaders did not compile\n", said);
     EXPECT_EQ(0u, fracprg);
     EXPECT_EQ(16452u, ic);
-    for (double t : {185.0, 230.0}) {
-        rec = Frame();
-        recording = true;
-        fractalScene(t);
-        recording = false;
-        EXPECT_EQ(0, rec.draws) << "at " << t << " s";
-    }
+    for (double t : {185.0, 230.0})
+        EXPECT_EQ(0, recordFrame(t).draws) << "at " << t << " s";
     EXPECT_EQ((GLenum)GL_NO_ERROR, glGetError());
     GLuint buffers[4] = {vbo[0], vbo[1], vbo[2], vbo[3]};
     freeFractalScene();
