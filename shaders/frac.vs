@@ -24,15 +24,15 @@ uniform mat4 pmatrix;
 uniform mat4 camera;
 uniform mat4 model;
 
+// Few outputs: the rasteriser sets up every component of every output for every triangle.
 out vec3 toEye;          // object space, from this point to the eye
-out vec3 local;          // position in its own cube, -1 to 1 on every axis
-flat out vec4 face;      // xyz: the face's normal, object space; w: the generation, 0 (the
-                         // root) to 3 (the smallest cubes)
-flat out vec4 parent;    // xyz: direction toward the parent's centre; w: 1 on the three faces
-                         // that cut into the parent
+out vec3 across;         // position on the face in its own cube, -1 to 1 on the two axes
+                         // across it; on the face's own axis +-2, the side it faces
+out vec3 beside;         // on the three faces that cut into the parent: how far outside it
+                         // toward the parent's side on each axis (0 inside); elsewhere 4
 flat out vec4 base;      // rgb: the face's colour under the fixed lights; a: how hot its edges burn
-flat out vec4 light;     // xyz: the key light in the copy's frame; w: the beat's flash
-flat out vec2 beat;      // x: how far the beat's front has run down the shaft; y: its strength
+flat out vec4 beat;      // x: generation, 0 (the root) to 3 (the smallest cubes); y: how far
+                         // the beat's front has run down the shaft; z: its strength; w: flash
 
 #include "fractal.glsl"   // TINT, one colour per generation
 // Key light (upper left, behind the camera) and a cool fill from below, in world space.
@@ -55,9 +55,9 @@ void main()
     vec3 centre = q - corner;
     vec3 above = centre - 9.0 * unit * floor(centre / (9.0 * unit) + 0.5);   // +-3 unit, 0 for the root
     vec3 toParent = -above / (3.0 * unit);
-    local = corner / unit;
-    face = vec4(normal, g);
-    parent = vec4(toParent, dot(normal, toParent) > 0.5 ? 1.0 : 0.0);
+    vec3 local = corner / unit;
+    across = local * (1.0 - abs(normal)) + 2.0 * normal;
+    beside = dot(normal, toParent) > 0.5 ? -local * (1.0 - abs(normal)) * toParent : vec3(4.0);
 
     // The eye in world space from the view matrix (its rows are the camera's axes), then in
     // the copy's own frame (the model matrix is a rotation and a translation).
@@ -78,7 +78,7 @@ void main()
     float drop = max(1.0 - (t - DROP_TIME) / 1.5, 0.0);
     float flash = after * (fade * fade * fade * accent + 1.6 * drop * drop);
     float rise = smoothstep(GREETINGS_END_TIME, DROP_TIME, t) * (1.0 - after);
-    beat = vec2(30.0 + 200.0 * sinceBeat, after * accent * fade);
+    beat = vec4(g, 30.0 + 200.0 * sinceBeat, after * accent * fade, flash);
 
     // The face under the fixed lights: the key's diffuse and a wrapped fill; the smallest
     // cubes run hot, more so in the rise and on the beat.
@@ -89,7 +89,6 @@ void main()
     float wrap = 0.5 + 0.5 * dot(normal, fill);
     float heat = (g == 3.0 ? 0.35 : g == 2.0 ? 0.1 : 0.0) * (0.4 + 1.6 * rise + 1.2 * flash);
     base = vec4(tint * (0.05 + 0.95 * diffuse * vec3(1.0, 0.94, 0.86) + 0.28 * wrap * vec3(0.35, 0.45, 0.8)), heat);
-    light = vec4(key, flash);
 
     vec4 seen = camera * (model * vec4(vertex, 1.0));
     gl_Position = pmatrix * seen;
