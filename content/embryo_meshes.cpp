@@ -126,7 +126,7 @@ static float head(V3 p)
     float d = smin(smin(fore, mid, 0.55f), hind, 0.6f);
     d = smin(d, jaw, 0.35f);
     // The eyes bulge a little.
-    float eyes = std::min(length(p - EYE_L), length(p - EYE_R)) - 0.34f;
+    float eyes = std::min(length(p - EYE_L), length(p - EYE_R)) - 0.27f;
     return smin(d, eyes, 0.3f);
 }
 

@@ -21,7 +21,7 @@ out vec4 FragColor;
 
 const vec3 SUN = normalize(vec3(EMBRYO_SUN_X, EMBRYO_SUN_Y, EMBRYO_SUN_Z));
 const vec3 SUNLIGHT = vec3(1.0, 0.93, 0.84);
-const vec3 SKIN = vec3(0.96, 0.66, 0.56);
+const vec3 SKIN = vec3(0.97, 0.72, 0.63);
 const vec3 BLOOD = vec3(0.85, 0.16, 0.10);
 const vec3 ORGAN = vec3(0.48, 0.07, 0.09);
 
@@ -77,8 +77,8 @@ void main()
 
     // The eye: a dark pigmented ring with a lighter lens.
     float lens = smoothstep(0.75, 1.0, pigment);
-    vec3 eyeColour = mix(vec3(0.07, 0.03, 0.04), vec3(0.22, 0.12, 0.12), lens) * (0.5 + 0.5 * wrap);
-    colour = mix(colour, eyeColour + SUNLIGHT * sheen, smoothstep(0.0, 0.4, pigment));
+    vec3 eyeColour = mix(vec3(0.12, 0.05, 0.06), vec3(0.30, 0.15, 0.14), lens) * (0.5 + 0.5 * wrap);
+    colour = mix(colour, eyeColour + SUNLIGHT * sheen, smoothstep(0.15, 0.6, pigment) * 0.92);
 
     FragColor = vec4(colour, 1.0);
     BloomColor = vec4(rimColour * 0.9 + transmitted * 0.8 + scatter * 0.5 + vec3(0.16, 0.06, 0.035) * wrap, 1.0);

@@ -31,10 +31,10 @@ static const float REST[3] = {22.353998f, 0.0f, 20.007467f};
 // ---- local helpers ----------------------------------------------------------------------
 
 // Feeds a program's position and texture coordinates from a mesh (its vertex array is bound
-// here and stays bound). A mesh that did not load has nothing to feed.
+// here and stays bound). Without a program (reported when it failed) there is nothing to feed.
 static void bindMesh(GLuint prg, Mesh3D *mesh)
 {
-    if (!mesh)
+    if (!mesh || !prg)
         return;
     glBindVertexArray(mesh->vao);
     bindVarToBuff(prg, "vertex", mesh->vbo[0], 3);
