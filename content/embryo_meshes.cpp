@@ -139,7 +139,7 @@ static float belly(V3 p)
     return smin(ellipsoid(p, HEART, HEART_R), ellipsoid(p, LIVER, LIVER_R), 0.45f);
 }
 
-// One limb: upper part, lower part and a flattened plate at the end with four ray ridges.
+// One limb: upper part, lower part and a flattened plate (hand or foot) at the end.
 struct Limb { V3 root, joint, wrist, plate, plateR; float r0, r1, r2; };
 static const Limb ARM = {{-0.25f, 0.55f, 1.15f}, {0.45f, 0.05f, 1.72f}, {1.15f, 0.30f, 1.72f},
                          {1.55f, 0.45f, 1.62f}, {0.58f, 0.50f, 0.30f}, 0.52f, 0.38f, 0.30f};
@@ -153,14 +153,6 @@ static float limb(V3 p, const Limb &l)
     float d = roundCone(p, l.root, l.joint, l.r0, l.r1);
     d = smin(d, roundCone(p, l.joint, l.wrist, l.r1, l.r2), 0.15f);
     d = smin(d, ellipsoid(p, l.plate, l.plateR), 0.2f);
-    // Digital rays: four faint ridges fanning out over the plate.
-    V3 dir = normalized(l.plate - l.wrist);
-    V3 side = normalized(cross(dir, V3{0, 0, 1}));
-    for (int k = 0; k < 4; k++) {
-        float s = -0.32f + 0.213f * (float)k;
-        V3 tip = l.plate + dir * 0.42f + side * s * 1.3f;
-        d = smin(d, roundCone(p, l.plate - dir * 0.1f + side * s * 0.6f, tip, 0.13f, 0.1f), 0.08f);
-    }
     return d;
 }
 
@@ -217,8 +209,8 @@ static float embryo(V3 p)
 {
     float d = smin(trunk(p), head(p), 0.5f);
     d = smin(d, belly(p), 0.55f);
-    d = smin(d, limb(p, ARM), 0.22f);
-    d = smin(d, limb(p, LEG), 0.25f);
+    d = smin(d, limb(p, ARM), 0.4f);
+    d = smin(d, limb(p, LEG), 0.4f);
     return smin(d, cord(p), 0.3f);
 }
 
@@ -233,7 +225,7 @@ static V3 gradient(V3 p)
 // ---- surface nets ----------------------------------------------------------------------
 
 static const V3 GRID_MIN = {-4.6f, -7.2f, -2.6f}, GRID_MAX = {5.4f, 5.8f, 2.6f};
-static const float CELL = 0.115f;
+static const float CELL = 0.14f;
 
 // Meshes the zero set of embryo() over the grid; local coordinates, smooth normals.
 static ObjMesh surfaceNets()

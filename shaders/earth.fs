@@ -39,7 +39,7 @@ void main()
     vec3 h = normalize(SUN + v);
     float nh = max(dot(n, h), 0.0);
     float nh2 = nh * nh, nh4 = nh2 * nh2, nh8 = nh4 * nh4, nh16 = nh8 * nh8, nh32 = nh16 * nh16;
-    colour += vec3(1.0, 0.9, 0.75) * (nh32 * nh32 * 0.6 + nh8 * 0.03) * sea * day;
+    colour += vec3(1.0, 0.9, 0.75) * (nh32 * nh32 * 0.4 + nh8 * 0.02) * sea * day;
 
     // Haze thickens toward the limb on the day side; the thin atmosphere lights the edge.
     float limb = 1.0 - mu;

@@ -15,6 +15,7 @@ in vec3 position;
 in vec3 surface;
 in vec2 tissue;
 in vec3 eye;
+in vec3 fill;
 
 out vec4 BloomColor;
 out vec4 FragColor;
@@ -29,7 +30,7 @@ const vec3 ORGAN = vec3(0.48, 0.07, 0.09);
 float vessels(vec3 p)
 {
     vec3 q = p * 1.9;
-    float a = sin(q.x * 1.3 + sin(q.y * 2.3 + q.z * 1.7) * 1.7 + sin(q.z * 3.1) * 0.5);
+    float a = sin(q.x * 1.3 + sin(q.y * 2.3 + q.z * 1.7) * 1.7 + q.z * 0.4);
     float b = sin(q.y * 1.7 - q.z * 0.9 + sin(q.x * 2.1 - q.z * 1.3) * 1.6);
     float line = min(abs(a), abs(b));
     return 1.0 - smoothstep(0.015, 0.055, line);
@@ -56,10 +57,6 @@ void main()
     float behind = max(dot(-v, SUN), 0.0);
     float through = thin * thin * (0.25 + 1.4 * behind * behind) * (0.3 + 0.7 * max(-ndl, 0.0));
     vec3 transmitted = vec3(1.0, 0.42, 0.18) * through;
-    // The earth at the origin lends a faint cool fill.
-    vec3 toEarth = normalize(-position);
-    vec3 fill = vec3(0.16, 0.26, 0.45) * max(dot(n, toEarth) * 0.5 + 0.5, 0.0) * 0.35;
-
     // What the sun does not reach still glows a deep red from the light inside.
     vec3 colour = albedo * (SUNLIGHT * wrap * 1.05 + fill + vec3(0.05, 0.03, 0.035)) + scatter + transmitted
                 + BLOOD * (1.0 - wrap) * 0.12;

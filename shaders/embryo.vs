@@ -15,6 +15,7 @@ out vec3 position;     // scene coordinates
 out vec3 surface;      // the normal, in the scene's coordinates
 out vec2 tissue;       // thinness, pigment or organ
 out vec3 eye;          // the camera's position
+out vec3 fill;         // the faint blue light the earth beside it lends
 
 void main()
 {
@@ -23,5 +24,8 @@ void main()
     tissue = tcoord;
     // The camera is a rigid transform: its position is -R^T t.
     eye = -transpose(mat3(camera)) * camera[3].xyz;
+    // The earth at the origin lights the side turned to it; it varies slowly over the body,
+    // so once per vertex is enough.
+    fill = vec3(0.056, 0.091, 0.158) * (dot(normal, normalize(-vertex)) * 0.5 + 0.5);
     gl_Position = pmatrix * camera * vec4(vertex, 1.0);
 }
