@@ -284,7 +284,7 @@ TEST(EmbryoScene, ContinentsTheRightWayRound)
     };
     // Times when the camera, still orbiting, looks at the sunlit side: the earth shows 90
     // degrees east (the orbit and the spin turn together), and after the stop a tumbled globe.
-    for (double t : {295.12, 301.41, 321.0}) {
+    for (double t : {291.03, 303.59, 319.0}) {
         SCOPED_TRACE("t = " + std::to_string(t));
         frame(t);
         std::vector<uint8_t> c0 = colourBuffer(0);
@@ -346,6 +346,12 @@ TEST(EmbryoScene, ContinentsTheRightWayRound)
             map.push_back(land(h.lon, h.lat));
             mirrored.push_back(land(2 * middle - h.lon, h.lat));
         }
+        // Both land and sea in view, or the comparison says nothing.
+        double landShare = 0;
+        for (double l : map)
+            landShare += l / (double)map.size();
+        ASSERT_GT(landShare, 0.15);
+        ASSERT_LT(landShare, 0.85);
         double right_way = correlation(rendered, map), mirror = correlation(rendered, mirrored);
         EXPECT_GT(right_way, 0.6);
         EXPECT_GT(right_way, mirror + 0.3) << "mirrored: " << mirror;
