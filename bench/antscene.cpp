@@ -14,8 +14,6 @@
 #include "texture.h"     // loadPNGTexture (start-up breakdown)
 
 #include <cstdio>        // printf
-#include <cstdlib>       // atof
-#include <cstring>       // strcmp
 #include <vector>
 
 static const int W = 1280, H = 720;
@@ -39,17 +37,9 @@ static void frame(Renderer &render, double t, float *pmatrix = nullptr, bool sky
 
 int main(int argc, char **argv)
 {
-    double step = 0.25;
-    for (int i = 1; i < argc; i++) {
-        if (!strcmp(argv[i], "--step") && i + 1 < argc) {
-            step = atof(argv[++i]);
-        } else {
-            printf("usage: bench_antscene [--step S]\n");
-            return 2;
-        }
-    }
-    if (!(step > 0.001))
-        step = 0.25;
+    double step = benchStepArgument(argc, argv, "bench_antscene");
+    if (step < 0)
+        return 2;
     if (!benchStart(W, H))
         return 1;
     printf("renderer: %s\n", (const char *)glGetString(GL_RENDERER));

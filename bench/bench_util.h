@@ -8,6 +8,9 @@
 
 #include <algorithm>     // std::sort
 #include <chrono>        // steady_clock
+#include <cstdio>        // printf: usage
+#include <cstdlib>       // atof
+#include <cstring>       // strcmp
 #include <ctime>         // clock_gettime: process and thread CPU time
 #include <malloc.h>      // mallopt, as the demo's main does
 #include <vector>
@@ -50,6 +53,22 @@ inline double percentile(std::vector<double> v, double p)
         return 0;
     std::sort(v.begin(), v.end());
     return v[(size_t)(p * (double)(v.size() - 1) + 0.5)];
+}
+
+// The command line of a frame benchmark that takes only "--step S" (seconds of demo time
+// between measured frames, 0.25 by default); -1 after printing the usage for anything else.
+inline double benchStepArgument(int argc, char **argv, const char *program)
+{
+    double step = 0.25;
+    for (int i = 1; i < argc; i++) {
+        if (!strcmp(argv[i], "--step") && i + 1 < argc) {
+            step = atof(argv[++i]);
+        } else {
+            printf("usage: %s [--step S]\n", program);
+            return -1;
+        }
+    }
+    return step > 0.001 ? step : 0.25;
 }
 
 // The demo's allocator settings and a headless w x h context; false when there is none.

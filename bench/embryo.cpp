@@ -12,8 +12,7 @@
 
 #include <cmath>         // sin, cos
 #include <cstdio>        // printf
-#include <cstdlib>       // atof, getloadavg
-#include <cstring>       // strcmp
+#include <cstdlib>       // getloadavg
 #include <vector>
 
 static const int W = 1280, H = 720;
@@ -30,17 +29,9 @@ static void skyOnly(double t)
 
 int main(int argc, char **argv)
 {
-    double step = 0.25;
-    for (int i = 1; i < argc; i++) {
-        if (!strcmp(argv[i], "--step") && i + 1 < argc) {
-            step = atof(argv[++i]);
-        } else {
-            printf("usage: bench_embryo [--step S]\n");
-            return 2;
-        }
-    }
-    if (!(step > 0.001))
-        step = 0.25;
+    double step = benchStepArgument(argc, argv, "bench_embryo");
+    if (step < 0)
+        return 2;
     if (!benchStart(W, H))
         return 1;
     printf("renderer: %s\n", (const char *)glGetString(GL_RENDERER));

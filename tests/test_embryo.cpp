@@ -3,14 +3,13 @@
 // renderer's two colour buffers, a second link that fails, frames that are lit and differ,
 // and the continents seen the right way round. The binary links with --wrap for drawSky,
 // glUseProgram and glDrawElements, to see what a frame draws and in which order.
-#include "glcontext.h"
-#include "director_helpers.h"   // scratch run folder, captureStdout
+#include "scene_director.h"    // the director's side of a frame
+#include "director_helpers.h"   // scratch run folder, captureStdout, readPicture
 
 #include "embryo.h"
 #include "matrix.h"
 #include "renderer.h"
 #include "sky.h"
-#include "texture.h"            // decodePNG
 #include "timeline.h"           // the sun's direction
 
 #include <cmath>
@@ -55,28 +54,9 @@ namespace {
 
 const int W = GL_TEST_WIDTH, H = GL_TEST_HEIGHT;
 
-// The director's side: GL state, the shared projection, the renderer, the sky and the scene.
-struct Director {
-    float pmatrix[16];
-    Renderer render;
-};
-
-Director &director()
-{
-    static Director d;
-    static bool ready = false;
-    if (!ready) {
-        glClearColor(0, 0, 0, 0);
-        glEnable(GL_DEPTH_TEST);
-        glEnable(GL_BLEND);
-        perspectiveMatrix(d.pmatrix, 35, 1.7777f, 0.1f, 1500);
-        d.render = createRenderer(2, 2, W, H);
-        initSky();
-        initEmbryoScene(d.pmatrix);
-        ready = true;
-    }
-    return d;
-}
+// The director's side of a frame: the shared projection, the renderer, the sky and the scene.
+using Director = SceneDirector;
+Director &director() { return sceneDirector(initEmbryoScene); }
 
 // One frame into the renderer's first stage.
 void frame(double t)
@@ -261,13 +241,9 @@ TEST(EmbryoScene, ContinentsTheRightWayRound)
 {
     REQUIRE_GL();
     director();
-    FILE *fp = fopen("data/texture/earth.png", "rb");
-    ASSERT_NE(nullptr, fp);
-    int iw = 0, ih = 0, ch = 0;
-    unsigned char *image = decodePNG(fp, "earth.png", 4096, &iw, &ih, &ch);
-    fclose(fp);
-    ASSERT_NE(nullptr, image);
-    ASSERT_EQ(4, ch);
+    Picture image = readPicture("data/texture/earth.png");
+    ASSERT_GT(image.width, 0);
+    const int iw = image.width, ih = image.height;
     double radius = 0;
     for (uint32_t i = 0; i + 2 < earth->vcount; i += 3)
         radius = std::max(radius, std::sqrt((double)earth->vertices[i] * earth->vertices[i] +
@@ -279,8 +255,8 @@ TEST(EmbryoScene, ContinentsTheRightWayRound)
     auto land = [&](double lon, double lat) {
         lon = std::fmod(lon + 3 * pi, 2 * pi) - pi;
         int x = std::min(iw - 1, (int)((lon + pi) / (2 * pi) * iw));
-        int y = std::min(ih - 1, (int)((lat + pi / 2) / pi * ih));   // bottom row first
-        return image[((size_t)y * iw + x) * 4 + 3] > 32 ? 1.0 : 0.0;
+        int y = std::min(ih - 1, (int)((pi / 2 - lat) / pi * ih));   // top row first
+        return image.at(x, y)[3] > 32 ? 1.0 : 0.0;
     };
     // Times when the camera, still orbiting, looks at the sunlit side: the earth shows 90
     // degrees east (the orbit and the spin turn together), and after the stop a tumbled globe.
@@ -356,7 +332,6 @@ TEST(EmbryoScene, ContinentsTheRightWayRound)
         EXPECT_GT(right_way, 0.6);
         EXPECT_GT(right_way, mirror + 0.3) << "mirrored: " << mirror;
     }
-    free(image);
 }
 
 // A second link that fails (a fragment stage whose "FragColor" is an array of two, so that

@@ -2,10 +2,9 @@
 // every run; the earth is a sphere with its north up, east to the right and no triangle across
 // the seam; its image holds land and sea where the world has them; the embryo has smooth
 // normals, stays clear of the earth and fits the picture of the resting camera.
-#include "director_helpers.h"   // makeScratchRun, fileBytes
+#include "director_helpers.h"   // generator runs, readPicture
 #include "matrix.h"             // lookAt, perspectiveMatrix: the resting view
 #include "mesh3d.h"             // readOBJ
-#include "texture.h"            // decodePNG
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -25,21 +24,8 @@ Mesh3D *readMesh(const char *path)
 
 TEST(EmbryoContent, GeneratorsWriteTheSameBytesEveryRun)
 {
-    struct Generator { const char *program; std::vector<std::string> outputs; };
-    const Generator generators[] = {
-        {GEN_EMBRYO_MESHES, {"data/embryo.obj", "data/earth.obj"}},
-        {GEN_EARTH_TEXTURE, {"data/texture/earth.png"}},
-    };
-    for (const Generator &g : generators) {
-        std::string dir = makeScratchRun("embryo-content");
-        std::string cmd = "cd '" + dir + "' && '" + g.program + "' > /dev/null";
-        ASSERT_EQ(0, system(cmd.c_str())) << g.program;
-        for (const std::string &f : g.outputs) {
-            std::string fresh = fileBytes(dir + "/" + f), built = fileBytes(std::string(VANDREL_RUN_DIR) + "/" + f);
-            EXPECT_GT(fresh.size(), 100000u) << f;
-            EXPECT_TRUE(fresh == built) << f << " differs between two runs";
-        }
-    }
+    expectGeneratorRepeatsItself(GEN_EMBRYO_MESHES, {"data/embryo.obj", "data/earth.obj"});
+    expectGeneratorRepeatsItself(GEN_EARTH_TEXTURE, {"data/texture/earth.png"});
 }
 
 // A sphere of radius 4.5 with outward normals and outward-facing triangles; texture
@@ -79,16 +65,12 @@ TEST(EmbryoContent, EarthIsASphereWithNorthUpAndEastToTheRight)
 }
 
 // Places whose land or sea everybody knows, read from the image's land channel (alpha: 0 sea,
-// more on land), rows stored bottom first: a mirrored or upside-down image fails them.
+// more on land), top row north: a mirrored or upside-down image fails them.
 TEST(EmbryoContent, EarthImageHasLandAndSeaWhereTheWorldHasThem)
 {
-    FILE *fp = fopen("data/texture/earth.png", "rb");
-    ASSERT_NE(nullptr, fp);
-    int w = 0, h = 0, ch = 0;
-    unsigned char *img = decodePNG(fp, "earth.png", 4096, &w, &h, &ch);
-    fclose(fp);
-    ASSERT_NE(nullptr, img);
-    ASSERT_EQ(4, ch);
+    Picture img = readPicture("data/texture/earth.png");
+    const int w = img.width, h = img.height;
+    ASSERT_GT(w, 0);
     EXPECT_EQ(2 * h, w);
     struct Place { const char *name; double lat, lon; bool land; } places[] = {
         {"Sahara", 22, 10, true},          {"central Atlantic", 0, -30, false},
@@ -99,11 +81,10 @@ TEST(EmbryoContent, EarthImageHasLandAndSeaWhereTheWorldHasThem)
         {"United States", 40, -100, true}, {"South Atlantic", -35, -20, false},
     };
     for (const Place &p : places) {
-        int x = (int)((p.lon + 180) / 360 * w), y = (int)((p.lat + 90) / 180 * h);
-        int a = img[((size_t)y * w + x) * 4 + 3];
+        int x = (int)((p.lon + 180) / 360 * w), y = (int)((90 - p.lat) / 180 * h);
+        int a = img.at(x, y)[3];
         EXPECT_EQ(p.land, a > 32) << p.name << ": alpha " << a;
     }
-    free(img);
 }
 
 // The embryo: a closed-looking, finely meshed surface within the vertex budget, normals of
