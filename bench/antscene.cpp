@@ -10,7 +10,7 @@
 #include "bench_util.h"  // start, renderer, frame, timing, percentiles
 #include "matrix.h"      // perspectiveMatrix
 #include "mesh3d.h"      // loadOBJ, freeMesh3D (start-up breakdown)
-#include "sky.h"         // initSky, freeSky
+#include "sky.h"         // drawSky, freeSky
 #include "texture.h"     // loadPNGTexture (start-up breakdown)
 
 #include <cstdio>        // printf
@@ -66,12 +66,8 @@ int main(int argc, char **argv)
 
     Renderer render = benchRenderer(W, H);
     float pmatrix[16];
-    perspectiveMatrix(pmatrix, 35, 1.7777f, 0.1f, 1500);
-    initSky();
-    double t0 = benchNow();
-    initAntScene(pmatrix);
-    glFinish();
-    printf("initAntScene (meshes, program, textures with mipmaps): %.1f ms\n", (benchNow() - t0) * 1e3);
+    double initMs = benchInitScene(pmatrix, initAntScene);
+    printf("initAntScene (meshes, program, textures with mipmaps): %.1f ms\n", initMs);
 
     // Warm-up (the first frames compile the shaders' code), then the floor, then every step
     // of the minute.

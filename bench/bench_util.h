@@ -5,6 +5,8 @@
 #include "offscreen.h"   // offscreenCreate
 #include "renderer.h"    // the two-pass frame
 #include "shader.h"      // loadShader, createProgram
+#include "matrix.h"      // perspectiveMatrix
+#include "sky.h"         // initSky
 
 #include <algorithm>     // std::sort
 #include <chrono>        // steady_clock
@@ -90,6 +92,18 @@ inline Renderer benchRenderer(int w, int h)
     render.screen_shaders[1] = loadShader(GL_FRAGMENT_SHADER, "shaders/post.fs");
     render.screen_prg = createProgram(2, render.screen_shaders);
     return render;
+}
+
+// The shared projection as the director builds it, the sky, then the scene's initialiser;
+// returns the milliseconds the scene's initialiser took (its GL work finished).
+inline double benchInitScene(float *pmatrix, void (*initScene)(float *))
+{
+    perspectiveMatrix(pmatrix, 35, 1.7777f, 0.1f, 1500);
+    initSky();
+    double t0 = benchNow();
+    initScene(pmatrix);
+    glFinish();
+    return (benchNow() - t0) * 1e3;
 }
 
 // One frame as the director draws it (no overlay logo): draw() fills the first stage; the

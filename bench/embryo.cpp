@@ -7,8 +7,8 @@
 // Run it in the run folder (data/ and shaders/ beside it).
 #include "bench_util.h"  // start, renderer, frame, timing, percentiles
 #include "embryo.h"      // initEmbryoScene, embryoScene, freeEmbryoScene
-#include "matrix.h"      // perspectiveMatrix, lookAt
-#include "sky.h"         // initSky, drawSky, freeSky
+#include "matrix.h"      // lookAt
+#include "sky.h"         // drawSky, freeSky
 
 #include <cmath>         // sin, cos
 #include <cstdio>        // printf
@@ -37,12 +37,8 @@ int main(int argc, char **argv)
     printf("renderer: %s\n", (const char *)glGetString(GL_RENDERER));
 
     Renderer render = benchRenderer(W, H);
-    perspectiveMatrix(pmatrix, 35, 1.7777f, 0.1f, 1500);
-    initSky();
-    double t0 = benchNow();
-    initEmbryoScene(pmatrix);
-    glFinish();
-    printf("initEmbryoScene: %.1f ms (embryo %u triangles, earth %u triangles)\n", (benchNow() - t0) * 1e3,
+    double initMs = benchInitScene(pmatrix, initEmbryoScene);
+    printf("initEmbryoScene: %.1f ms (embryo %u triangles, earth %u triangles)\n", initMs,
            embryo ? embryo->icount / 3 : 0, earth ? earth->icount / 3 : 0);
 
     // Warm-up, then the scene and the sky alone interleaved, so both see the same machine.
