@@ -17,6 +17,7 @@
 #include "antscene.h"   // the ant scene, t < 60
 #include "molscene.h"   // the molecule scene, 60 < t < 120
 #include "fractal.h"    // the fractal wall and shaft, 180 < t < 255
+#include "embryo.h"     // the embryo and the earth, 285 < t < 330
 #include "timeline.h"   // the scenes' windows, the logo cuts, the projection
 
 Renderer render;
@@ -83,6 +84,7 @@ void InitVandrel(int w, int h)
     initAntScene(pmatrix);
     initMolScene(pmatrix);
     initFractalScene(pmatrix);
+    initEmbryoScene(pmatrix);
 
     StartDemoClock();
 }
@@ -95,6 +97,7 @@ void selectScene(double time)
     if (time < ANT_END_TIME) antScene(time);
     if (time > MOLECULES_START_TIME && time < MOLECULES_END_TIME) molScene(time);
     if (time > FRACTAL_START_TIME && time < FRACTAL_END_TIME) fractalScene(time);
+    if (time > EMBRYO_START_TIME && time < EMBRYO_END_TIME) embryoScene(time);
 }
 
 // The overlay logo of the moment; the first matching row wins.
@@ -142,4 +145,5 @@ void FreeVandrel()
     freeAntScene();
     freeMolScene();
     freeFractalScene();
+    freeEmbryoScene();
 }
