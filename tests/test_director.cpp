@@ -295,8 +295,7 @@ TEST(Director, ReleasesInOrder)
     FreeVandrel();
     initialised = false;
     EXPECT_EQ((std::vector<std::string>{"freeSky", "StopDemoClock", "freeAntScene", "freeMolScene",
-                                                "freeFractalScene"}), calls);
-                                        "freeEmbryoScene"}), calls);
+                                                "freeFractalScene", "freeEmbryoScene"}), calls);
     EXPECT_TRUE(rendererGoneAtFreeSky) << "the renderer is released before the sky";
 }
 
