@@ -16,6 +16,7 @@
 #include "sky.h"        // initSky, freeSky
 #include "antscene.h"   // the ant scene, t < 60
 #include "molscene.h"   // the molecule scene, 60 < t < 120
+#include "atomscene.h"  // the atom scene, 255 < t < 285
 #include "timeline.h"   // the scenes' windows, the logo cuts, the projection
 
 Renderer render;
@@ -81,6 +82,7 @@ void InitVandrel(int w, int h)
     initSky();
     initAntScene(pmatrix);
     initMolScene(pmatrix);
+    initAtomScene(pmatrix);
 
     StartDemoClock();
 }
@@ -92,6 +94,7 @@ void selectScene(double time)
 {
     if (time < ANT_END_TIME) antScene(time);
     if (time > MOLECULES_START_TIME && time < MOLECULES_END_TIME) molScene(time);
+    if (time > ATOM_START_TIME && time < ATOM_END_TIME) atomScene(time);
 }
 
 // The overlay logo of the moment; the first matching row wins.
@@ -138,4 +141,5 @@ void FreeVandrel()
     // The scenes in the order they were initialised.
     freeAntScene();
     freeMolScene();
+    freeAtomScene();
 }
