@@ -1,6 +1,6 @@
 // atom.cpp - generator of the atom scene's nucleus, data/atom.obj: forty nucleons, twenty
 // protons and twenty neutrons (calcium-40, doubly magic), packed into a tight, slightly
-// irregular and slightly oval cluster about 4.6 units across, centred on the origin.
+// irregular and slightly oval cluster about 5.2 units across, centred on the origin.
 //
 // Each nucleon is a geodesic sphere (an icosahedron cut four times along each edge, 320
 // triangles) with its own exact radial normals, so the shading is smooth. The texture
@@ -12,7 +12,7 @@
 // neighbour (the overlapping caps of a tight cluster).
 #include "common.h"   // Vec3, Rng, ObjMesh, writeOBJ, fail
 
-#include <algorithm>  // std::swap, std::max
+#include <algorithm>  // std::swap, std::min
 #include <cmath>      // sqrt
 #include <cstdio>     // printf
 #include <map>        // shared vertices of the geodesic sphere
@@ -25,7 +25,7 @@ using V3 = Vec3<double>;
 
 const int NUCLEONS = 40;
 const int PROTONS = 20;
-const double RADIUS = 0.6;       // a nucleon's radius before its own small variation
+const double RADIUS = 0.68;      // a nucleon's radius before its own small variation
 const double TOUCH = 0.86;       // neighbours settle at this share of their radii's sum: tight
 const int FREQUENCY = 4;         // geodesic cuts per icosahedron edge
 
@@ -85,17 +85,17 @@ struct Nucleon {
     bool seen;
 };
 
-// Packs the nucleons: a random cloud drawn together towards the middle (a little harder
-// along y than along z, so the cluster comes out slightly oval) while overlapping
-// neighbours push each other apart; then a last round of pushing alone.
+// Packs the nucleons: a random cloud drawn together towards the middle by an even pull (a
+// little stronger along y than along z, so the cluster comes out slightly oval) while
+// overlapping neighbours push each other apart; then a last round of pushing alone.
 std::vector<Nucleon> pack(Rng &rng)
 {
     std::vector<Nucleon> ns(NUCLEONS);
     for (Nucleon &n : ns) {
-        n.centre = {rng.gaussian() * 1.2, rng.gaussian() * 1.2, rng.gaussian() * 1.2};
+        n.centre = {rng.gaussian() * 1.5, rng.gaussian() * 1.5, rng.gaussian() * 1.5};
         n.radius = RADIUS * (0.95 + 0.1 * rng.uniform());
     }
-    const V3 pull = {0.020, 0.024, 0.016};
+    const V3 pull = {0.020, 0.023, 0.017};
     for (int round = 0; round < 900; round++) {
         for (size_t i = 0; i < ns.size(); i++)
             for (size_t j = i + 1; j < ns.size(); j++) {
@@ -108,8 +108,10 @@ std::vector<Nucleon> pack(Rng &rng)
                 ns[j].centre = ns[j].centre + push;
             }
         if (round < 700)
-            for (Nucleon &n : ns)
-                n.centre = {n.centre.x * (1 - pull.x), n.centre.y * (1 - pull.y), n.centre.z * (1 - pull.z)};
+            for (Nucleon &n : ns) {
+                V3 towards = normalized(n.centre) * -std::min(1.0, length(n.centre));
+                n.centre = n.centre + V3{towards.x * pull.x, towards.y * pull.y, towards.z * pull.z};
+            }
     }
     V3 mean = {0, 0, 0};
     for (const Nucleon &n : ns)
@@ -132,7 +134,7 @@ std::vector<Nucleon> pack(Rng &rng)
 void markSeen(std::vector<Nucleon> &ns)
 {
     const int DIRECTIONS = 600, GRID = 40;
-    const double HALF = 3.2;
+    const double HALF = 3.6;
     for (int k = 0; k < DIRECTIONS; k++) {
         // Fibonacci spiral of directions.
         double z = 1 - (2 * k + 1.0) / DIRECTIONS, r = std::sqrt(1 - z * z), phi = k * 2.399963229728653;

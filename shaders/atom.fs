@@ -41,11 +41,13 @@ float lightLevel(float t)
     return breathe * arc;
 }
 
-// A light's glow in the air at distance d from it: a bright core and a wide soft skirt.
+// A light's glow in the air at distance d from it: a bright core and a wide soft skirt
+// (the core is the skirt's fourth power: one exponential instead of two).
 float haloAt(float d)
 {
-    float d2 = d * d;
-    return 0.9 * exp(-d2 * 11.0) + 0.28 * exp(-d2 * 2.0);
+    float skirt = exp(-3.0 * d * d);
+    float s2 = skirt * skirt;
+    return 0.9 * s2 * s2 + 0.3 * skirt;
 }
 
 // The summed glow as the eye sees it: soft saturation, so that where lights crowd
@@ -71,7 +73,8 @@ void main()
 
     // Nucleons deep in the cluster sit in the shade of their neighbours.
     float r = length(fs.world);
-    float cavity = smoothstep(1.2, 2.3, r);
+    float cavity = smoothstep(1.35, 2.6, r);
+    float halfPerR = 0.5 / max(r, 0.5);
     float level = lightLevel(time);
 
     vec3 diffuse = vec3(0.0), back = vec3(0.0), spec = vec3(0.0), nearby = vec3(0.0), air = vec3(0.0);
@@ -79,11 +82,12 @@ void main()
         vec3 L = lightpos[i] - fs.world;
         float d2 = dot(L, L);
         vec3 l = L * inversesqrt(d2);
-        vec3 c = LIGHT[i] * (level / (0.15 + d2 * 0.06));
-        // How far the path to the light dips into the cluster below this point's own depth:
-        // a path that passes through the middle is in the nucleus's shadow.
-        float s = clamp(dot(-fs.world, L) / d2, 0.0, 1.0);
-        float lit = 1.0 - smoothstep(0.2, 1.1, r - length(fs.world + L * s));
+        vec3 c = LIGHT[i] * (level / (0.1 + d2 * 0.08));
+        // How far the path to the light dips into the cluster below this point's own depth
+        // (r - |q| for its point q nearest the middle, as (r^2 - q^2) / 2r): a path that
+        // passes through the middle is in the nucleus's shadow.
+        vec3 q = fs.world + L * clamp(dot(-fs.world, L) / d2, 0.0, 1.0);
+        float lit = 1.0 - smoothstep(0.2, 1.1, (r * r - dot(q, q)) * halfPerR);
         float ndl = dot(n, l);
         diffuse += c * (max(ndl + 0.12, 0.0) * (1.0 / 1.12) * lit);
         // Light from behind a nucleon shines through its thin edge, in the light's colour.
@@ -92,7 +96,7 @@ void main()
         back += c * (through * through);
         float h = max(dot(n, normalize(l + v)), 0.0);
         float h2 = h * h, h4 = h2 * h2, h8 = h4 * h4, h16 = h8 * h8;
-        spec += c * (h16 * h16 * lit * step(0.0, ndl));
+        spec += c * (h16 * h16 * h16 * lit * step(0.0, ndl));
         nearby += c;
         // The glow of the light in the air in front of the surface: its nearest approach
         // to the ray from the eye, no further than the surface.
@@ -104,8 +108,8 @@ void main()
     float edge = 1.0 - facing;
     float rim = edge * edge * edge;
 
-    vec3 colour = albedo * (vec3(0.03, 0.035, 0.05) + 0.9 * diffuse) * mix(0.3, 1.0, cavity);
-    colour += spec * (0.7 * gloss) + rim * cavity * (0.25 * nearby + 1.2 * back + vec3(0.04, 0.06, 0.12));
+    vec3 colour = albedo * (vec3(0.03, 0.035, 0.05) + 0.8 * diffuse) * mix(0.3, 1.0, cavity);
+    colour += spec * (1.0 * gloss) + rim * cavity * (0.25 * nearby + 1.2 * back + vec3(0.04, 0.06, 0.12));
     FragColor = vec4(colour + air, 1.0);
     GlowColor = vec4(0.45 * air + 0.15 * spec * gloss + 0.1 * rim * cavity * nearby, 1.0);
 }

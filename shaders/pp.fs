@@ -49,11 +49,13 @@ float lightLevel(float t)
     return breathe * arc;
 }
 
-// A light's glow in the air at distance d from it: a bright core and a wide soft skirt.
+// A light's glow in the air at distance d from it: a bright core and a wide soft skirt
+// (the core is the skirt's fourth power: one exponential instead of two).
 float haloAt(float d)
 {
-    float d2 = d * d;
-    return 0.9 * exp(-d2 * 11.0) + 0.28 * exp(-d2 * 2.0);
+    float skirt = exp(-3.0 * d * d);
+    float s2 = skirt * skirt;
+    return 0.9 * s2 * s2 + 0.3 * skirt;
 }
 
 // The summed glow as the eye sees it: soft saturation, so that where lights crowd
@@ -87,11 +89,14 @@ void main()
         FragColor = vec4(sky + glow, 1.0);
         GlowColor = vec4(0.45 * glow, 1.0);
     } else {
+        // A solid white-hot disc, tinted towards its light only at the very edge: whatever
+        // lies behind it (the lit nucleus or the sky) is outshone, so its edge never shows
+        // the background missing.
         float x = length(fs.offset) / CORE;
         if (x > 1.0)
             discard;
-        float core = 1.0 - x * x;
-        vec3 hot = mix(LIGHT[fs.light], vec3(1.0), 0.8) * (2.0 * level * core * core);
+        float x2 = x * x;
+        vec3 hot = mix(vec3(1.0), LIGHT[fs.light], 0.45 * x2 * x2) * (1.3 - 0.3 * x2) * clamp(level, 0.7, 1.4);
         FragColor = vec4(glow + hot, 1.0);
         GlowColor = vec4(0.6 * (glow + hot), 1.0);
     }

@@ -26,7 +26,7 @@ out SpriteData {
 // The squares' half sizes in world units: the core, and the halo's reach (its glow has
 // fallen below a thousandth there, see haloAt in pp.fs).
 const float CORE = 0.16;
-const float HALO = 1.7;
+const float HALO = 1.3;
 // Clip-space depth of the halo square: about 120 units from the eye, behind the nucleus and
 // the lights (never further than 22), in front of the sky dome (never nearer than 156).
 const float HALO_DEPTH = 0.9985;

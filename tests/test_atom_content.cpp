@@ -59,7 +59,7 @@ TEST(AtomContent, NucleusOfTwoKindsOfSphere)
     EXPECT_EQ(20, protons);
     EXPECT_EQ(20, neutrons);
     EXPECT_GT(far, 1.8) << "some dozens of nucleons, not a single ball";
-    EXPECT_LT(far, 3.0) << "well inside the lights' orbit of radius 5";
+    EXPECT_LT(far, 3.5) << "well inside the orbit of the lights, 5 from the middle";
 
     // Every triangle lies on one sphere and turns counter-clockwise seen from outside: its
     // face normal points the way its vertex normals do.
