@@ -14,8 +14,6 @@
 #include "texture.h"     // loadPNGTexture (start-up breakdown)
 
 #include <cstdio>        // printf
-#include <cstdlib>       // atof
-#include <cstring>       // strcmp
 #include <vector>
 
 static const int W = 1280, H = 720;
@@ -26,11 +24,10 @@ static void frame(Renderer &render, double t, float *pmatrix = nullptr, bool sky
 {
     benchFrame(render, [&] {
         if (skyOnly) {
-            float eye[3], fov, camera[16];
+            float eye[3], fov;
             const float target[3] = {0.0769f, 4.863f, 16.9051f}, up[3] = {0, 0, 1};
             antCameraAt(t, eye, &fov);
-            lookAt(camera, eye, target, up);
-            drawSky(pmatrix, camera, 1);
+            benchSkyFrom(pmatrix, eye, target, up, 1);
         } else {
             antScene(t);
         }
@@ -39,17 +36,9 @@ static void frame(Renderer &render, double t, float *pmatrix = nullptr, bool sky
 
 int main(int argc, char **argv)
 {
-    double step = 0.25;
-    for (int i = 1; i < argc; i++) {
-        if (!strcmp(argv[i], "--step") && i + 1 < argc) {
-            step = atof(argv[++i]);
-        } else {
-            printf("usage: bench_antscene [--step S]\n");
-            return 2;
-        }
-    }
-    if (!(step > 0.001))
-        step = 0.25;
+    double step;
+    if (!benchStepOption(argc, argv, "bench_antscene", &step))
+        return 2;
     if (!benchStart(W, H))
         return 1;
     printf("renderer: %s\n", (const char *)glGetString(GL_RENDERER));

@@ -6,14 +6,13 @@
 //   bench_atomscene [--step S]
 // --step: seconds of demo time between measured frames (default 0.25, so 120 frames).
 // Run it in the run folder (data/ and shaders/ beside it).
-#include "bench_util.h"   // start, renderer, frame, timing, percentiles
+#include "bench_util.h"   // start, renderer, frame, timing, percentiles, --step, sky alone
 #include "atomscene.h"    // initAtomScene, atomScene, atomCameraAt, freeAtomScene
-#include "matrix.h"       // perspectiveMatrix, lookAt
-#include "sky.h"          // initSky, drawSky, freeSky
+#include "matrix.h"       // perspectiveMatrix
+#include "sky.h"          // initSky, freeSky
 
 #include <cstdio>         // printf
-#include <cstdlib>        // atof, getloadavg
-#include <cstring>        // strcmp
+#include <cstdlib>        // getloadavg
 #include <vector>
 
 static const int W = 1280, H = 720;
@@ -24,11 +23,10 @@ static void frame(Renderer &render, double t, bool skyOnly)
 {
     benchFrame(render, [&] {
         if (skyOnly) {
-            float eye[3], camera[16];
+            float eye[3];
             const float target[3] = {0, 0, 0}, up[3] = {0, 1, 0};
             atomCameraAt(t, eye);
-            lookAt(camera, eye, target, up);
-            drawSky(pmatrix, camera, 1);
+            benchSkyFrom(pmatrix, eye, target, up, 1);
         } else {
             atomScene(t);
         }
@@ -37,17 +35,9 @@ static void frame(Renderer &render, double t, bool skyOnly)
 
 int main(int argc, char **argv)
 {
-    double step = 0.25;
-    for (int i = 1; i < argc; i++) {
-        if (!strcmp(argv[i], "--step") && i + 1 < argc) {
-            step = atof(argv[++i]);
-        } else {
-            printf("usage: bench_atomscene [--step S]\n");
-            return 2;
-        }
-    }
-    if (!(step > 0.001))
-        step = 0.25;
+    double step;
+    if (!benchStepOption(argc, argv, "bench_atomscene", &step))
+        return 2;
     if (!benchStart(W, H))
         return 1;
     printf("renderer: %s\n", (const char *)glGetString(GL_RENDERER));

@@ -5,10 +5,15 @@
 #include "offscreen.h"   // offscreenCreate
 #include "renderer.h"    // the two-pass frame
 #include "shader.h"      // loadShader, createProgram
+#include "matrix.h"      // lookAt
+#include "sky.h"         // drawSky
 
 #include <algorithm>     // std::sort
 #include <chrono>        // steady_clock
 #include <ctime>         // clock_gettime: process and thread CPU time
+#include <cstdio>        // printf
+#include <cstdlib>       // atof
+#include <cstring>       // strcmp
 #include <malloc.h>      // mallopt, as the demo's main does
 #include <vector>
 
@@ -88,4 +93,32 @@ void benchFrame(Renderer &render, Draw draw)
     glUniform1i(glGetUniformLocation(render.screen_prg, "text"), render.colorbuffernum + 1);
     drawQuad(render);
     glFinish();
+}
+
+// The one option of the scene benchmarks, "--step S": seconds of demo time between measured
+// frames (0.25 unless given, and unless S is too small to mean anything). False, after the
+// usage line, for any other argument.
+inline bool benchStepOption(int argc, char **argv, const char *program, double *step)
+{
+    *step = 0.25;
+    for (int i = 1; i < argc; i++) {
+        if (!strcmp(argv[i], "--step") && i + 1 < argc) {
+            *step = atof(argv[++i]);
+        } else {
+            printf("usage: %s [--step S]\n", program);
+            return false;
+        }
+    }
+    if (!(*step > 0.001))
+        *step = 0.25;
+    return true;
+}
+
+// The night sky alone, as a scene with this camera would draw it: the floor a scene's
+// frame time is set beside.
+inline void benchSkyFrom(const float *pmatrix, const float *eye, const float *target, const float *up, float size)
+{
+    float camera[16];
+    lookAt(camera, eye, target, up);
+    drawSky(pmatrix, camera, size);
 }

@@ -34,6 +34,19 @@ static bool mapFailureSaid = false;    // the failed mapping of the light buffer
 // and 7 share 4.8 and coincide exactly.
 static const float o[8] = {0.0f, 1.570796f, 3.1415927f, 4.8f, 0.0f, 1.57f, 3.1415927f, 4.8f};
 
+// ---- local helpers ----------------------------------------------------------------------
+
+// Makes a program current and gives it what both of the scene's programs take: the shared
+// projection, the frame's view, the eight light positions and the demo time.
+static void useWithFrame(GLuint prg, const float *camera, double time)
+{
+    glUseProgram(prg);
+    glUniformMatrix4fv(glGetUniformLocation(prg, "pmatrix"), 1, GL_FALSE, perspective);
+    glUniformMatrix4fv(glGetUniformLocation(prg, "camera"), 1, GL_FALSE, camera);
+    glUniform3fv(glGetUniformLocation(prg, "lightpos"), 8, lightpos);
+    glUniform1f(glGetUniformLocation(prg, "time"), (float)time);
+}
+
 // ---- public functions -------------------------------------------------------------------
 
 // One radian a second round the z axis at radius 10, ten units above the nucleus's plane.
@@ -122,22 +135,14 @@ void atomScene(double time)
 
     // Without a program (a shader that failed, and said so) its part of the frame is left out.
     if (atomprg) {
-        glUseProgram(atomprg);
-        glUniformMatrix4fv(glGetUniformLocation(atomprg, "pmatrix"), 1, GL_FALSE, perspective);
-        glUniformMatrix4fv(glGetUniformLocation(atomprg, "camera"), 1, GL_FALSE, camera);
-        glUniform3fv(glGetUniformLocation(atomprg, "lightpos"), 8, lightpos);
-        glUniform1f(glGetUniformLocation(atomprg, "time"), (float)time);
+        useWithFrame(atomprg, camera, time);
         drawMesh3D(nucleus);
     }
 
     drawSky(perspective, camera, 1);
 
     if (ppprg) {
-        glUseProgram(ppprg);
-        glUniformMatrix4fv(glGetUniformLocation(ppprg, "pmatrix"), 1, GL_FALSE, perspective);
-        glUniformMatrix4fv(glGetUniformLocation(ppprg, "camera"), 1, GL_FALSE, camera);
-        glUniform3fv(glGetUniformLocation(ppprg, "lightpos"), 8, lightpos);
-        glUniform1f(glGetUniformLocation(ppprg, "time"), (float)time);
+        useWithFrame(ppprg, camera, time);
         glBindVertexArray(lightvao);
         glBindBuffer(GL_ARRAY_BUFFER, lightvbo);
         glDrawArrays(GL_POINTS, 0, 8);

@@ -5,14 +5,11 @@
 // folder without the scene's files, and what frames at 260, 270 and 280 s show.
 // The binary links with --wrap for the calls through which the scene reaches GL and the sky,
 // to record them, and for glMapBuffer, to make the mapping fail on demand.
-#include "glcontext.h"    // REQUIRE_GL, the headless context
-#include "test_util.h"    // captureStdout, makeTempDir
+#include "scene_test.h"   // SceneSuite, activeUniformName, initWithoutFiles, occurrences
 #include "atomscene.h"    // the scene and its globals
-#include "matrix.h"       // perspectiveMatrix, lookAt, matrixMultiply4x4
-#include "sky.h"          // initSky, freeSky
-#include <unistd.h>       // chdir, getcwd
+#include "matrix.h"       // lookAt, matrixMultiply4x4
+#include "sky.h"          // freeSky
 #include <cmath>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -27,22 +24,6 @@ struct Call {
 static std::vector<Call> calls;
 static bool recording = false, inSky = false, failMapping = false;
 static GLuint current = 0;
-
-// The name of the active uniform of the current program at a location.
-static std::string uniformName(GLint location)
-{
-    GLint count = 0;
-    glGetProgramiv(current, GL_ACTIVE_UNIFORMS, &count);
-    for (GLint u = 0; u < count; u++) {
-        char name[64];
-        GLint size;
-        GLenum type;
-        glGetActiveUniform(current, (GLuint)u, sizeof name, nullptr, &size, &type, name);
-        if (glGetUniformLocation(current, name) == location)
-            return strncmp(name, "lightpos", 8) == 0 ? "lightpos" : name;
-    }
-    return "?";
-}
 
 static void record(Call c)
 {
@@ -63,19 +44,19 @@ void __wrap_glUseProgram(GLuint prg)
 void __real_glUniformMatrix4fv(GLint loc, GLsizei n, GLboolean transpose, const GLfloat *m);
 void __wrap_glUniformMatrix4fv(GLint loc, GLsizei n, GLboolean transpose, const GLfloat *m)
 {
-    record({uniformName(loc), 0, n * (transpose ? -1 : 1), std::vector<float>(m, m + 16), m});
+    record({activeUniformName(current, loc), 0, n * (transpose ? -1 : 1), std::vector<float>(m, m + 16), m});
     __real_glUniformMatrix4fv(loc, n, transpose, m);
 }
 void __real_glUniform3fv(GLint loc, GLsizei n, const GLfloat *v);
 void __wrap_glUniform3fv(GLint loc, GLsizei n, const GLfloat *v)
 {
-    record({uniformName(loc), 0, n, std::vector<float>(v, v + 3 * n), v});
+    record({activeUniformName(current, loc), 0, n, std::vector<float>(v, v + 3 * n), v});
     __real_glUniform3fv(loc, n, v);
 }
 void __real_glUniform1f(GLint loc, GLfloat v);
 void __wrap_glUniform1f(GLint loc, GLfloat v)
 {
-    record({uniformName(loc), 0, 1, {v}, nullptr});
+    record({activeUniformName(current, loc), 0, 1, {v}, nullptr});
     __real_glUniform1f(loc, v);
 }
 void __real_glDrawElements(GLenum mode, GLsizei count, GLenum type, const void *offset);
@@ -149,27 +130,8 @@ void eyeOf(const std::vector<float> &m, double *eye)
         eye[c] = -(m[4 * c + 0] * m[12] + m[4 * c + 1] * m[13] + m[4 * c + 2] * m[14]);
 }
 
-class AtomScene : public ::testing::Test {
+class AtomScene : public SceneSuite<initAtomScene, freeAtomScene> {
 protected:
-    static float projection[16];
-    static std::string initOutput;
-    static void SetUpTestSuite()
-    {
-        if (!haveGLContext())
-            return;
-        glEnable(GL_DEPTH_TEST);
-        glEnable(GL_BLEND);
-        perspectiveMatrix(projection, 35, 1.7777f, 0.1f, 1500);
-        initSky();
-        initOutput = captureStdout([] { initAtomScene(projection); });
-    }
-    static void TearDownTestSuite()
-    {
-        if (!haveGLContext())
-            return;
-        freeAtomScene();
-        freeSky();
-    }
     static std::vector<Call> frame(double t)
     {
         calls.clear();
@@ -186,8 +148,6 @@ protected:
         return nullptr;
     }
 };
-float AtomScene::projection[16];
-std::string AtomScene::initOutput;
 
 TEST_F(AtomScene, LoadsQuietly)
 {
@@ -400,18 +360,8 @@ TEST(AtomSceneWithoutFiles, DrawsTheSkyAlone)
 {
     REQUIRE_GL();
     float projection[16];
-    perspectiveMatrix(projection, 35, 1.7777f, 0.1f, 1500);
-    initSky();   // from the run folder: the sky is not under test here
-    std::string dir = makeTempDir("atom");
-    char here[4096];
-    ASSERT_NE(nullptr, getcwd(here, sizeof here));
-    ASSERT_EQ(0, chdir(dir.c_str()));
-    std::string said = captureStdout([&] { initAtomScene(projection); });
-    ASSERT_EQ(0, chdir(here));
-    size_t shaders = 0;
-    for (size_t at = said.find("No shader for dinner"); at != std::string::npos; at = said.find("No shader for dinner", at + 1))
-        shaders++;
-    EXPECT_EQ(6u, shaders) << said;
+    std::string said = initWithoutFiles(initAtomScene, projection);
+    EXPECT_EQ(6u, occurrences(said, "No shader for dinner")) << said;
     EXPECT_NE(std::string::npos, said.find("data/atom.obj")) << said;
     EXPECT_EQ(0u, atomprg);
     EXPECT_EQ(0u, ppprg);
