@@ -12,7 +12,7 @@
 // neighbour (the overlapping caps of a tight cluster).
 #include "common.h"   // Vec3, Rng, ObjMesh, writeOBJ, fail
 
-#include <algorithm>  // std::swap, std::min
+#include <algorithm>  // std::swap, std::min, std::stable_sort
 #include <cmath>      // sqrt
 #include <cstdio>     // printf
 #include <map>        // shared vertices of the geodesic sphere
@@ -126,6 +126,10 @@ std::vector<Nucleon> pack(Rng &rng)
         std::swap(ns[i].kind, ns[rng.next() % (uint32_t)(i + 1)].kind);
     for (Nucleon &n : ns)
         n.shade = rng.uniform();
+    // Outermost first: the nucleons deep in the cluster, drawn last, are mostly hidden by
+    // then, and the depth test spares their pixels the lighting of eight lights.
+    std::stable_sort(ns.begin(), ns.end(),
+                     [](const Nucleon &a, const Nucleon &b) { return length(a.centre) > length(b.centre); });
     return ns;
 }
 
