@@ -35,6 +35,9 @@ void freeMolScene() {}
 void initFractalScene(float *) {}
 void fractalScene(double) {}
 void freeFractalScene() {}
+void initAtomScene(float *) {}
+void atomScene(double) {}
+void freeAtomScene() {}
 
 // Wall-clock and CPU times of 120 frames at demo time t, after five that compile and warm
 // up, with the sky in the ant window or not: one line of figures.

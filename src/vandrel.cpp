@@ -18,6 +18,7 @@
 #include "molscene.h"   // the molecule scene, 60 < t < 120
 #include "fractal.h"    // the fractal wall and shaft, 180 < t < 255
 #include "embryo.h"     // the embryo and the earth, 285 < t < 330
+#include "atomscene.h"  // the atom scene, 255 < t < 285
 #include "timeline.h"   // the scenes' windows, the logo cuts, the projection
 
 Renderer render;
@@ -85,6 +86,7 @@ void InitVandrel(int w, int h)
     initMolScene(pmatrix);
     initFractalScene(pmatrix);
     initEmbryoScene(pmatrix);
+    initAtomScene(pmatrix);
 
     StartDemoClock();
 }
@@ -97,6 +99,7 @@ void selectScene(double time)
     if (time < ANT_END_TIME) antScene(time);
     if (time > MOLECULES_START_TIME && time < MOLECULES_END_TIME) molScene(time);
     if (time > FRACTAL_START_TIME && time < FRACTAL_END_TIME) fractalScene(time);
+    if (time > ATOM_START_TIME && time < ATOM_END_TIME) atomScene(time);
     if (time > EMBRYO_START_TIME && time < EMBRYO_END_TIME) embryoScene(time);
 }
 
@@ -146,4 +149,5 @@ void FreeVandrel()
     freeMolScene();
     freeFractalScene();
     freeEmbryoScene();
+    freeAtomScene();
 }

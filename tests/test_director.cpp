@@ -91,6 +91,10 @@ static float *embryoProjection = nullptr;
 void initEmbryoScene(float *p) { calls.push_back("initEmbryoScene"); embryoProjection = p; }
 void embryoScene(double) { calls.push_back("embryoScene"); }
 void freeEmbryoScene() { calls.push_back("freeEmbryoScene"); }
+static float *atomProjection = nullptr;
+void initAtomScene(float *p) { calls.push_back("initAtomScene"); atomProjection = p; }
+void atomScene(double) { calls.push_back("atomScene"); }
+void freeAtomScene() { calls.push_back("freeAtomScene"); }
 
 // ---- helpers ------------------------------------------------------------------------------
 static bool initialised = false;
@@ -134,7 +138,7 @@ TEST(Director, InitialisesInOrderAndHandsEverySceneTheSharedProjection)
     ensureDirector();
     const std::vector<std::string> order = {"PrepareVandrel", "LoadFallbackLogo", "initSky",
                                             "initAntScene", "initMolScene", "initFractalScene",
-                                            "initEmbryoScene",
+                                            "initEmbryoScene", "initAtomScene",
                                             "StartDemoClock"};
     EXPECT_EQ(order, calls);
     EXPECT_EQ("", initOutput) << "a clean start-up prints nothing";
@@ -168,6 +172,7 @@ TEST(Director, InitialisesInOrderAndHandsEverySceneTheSharedProjection)
     EXPECT_EQ(pmatrix, molProjection);
     EXPECT_EQ(pmatrix, fractalProjection);
     EXPECT_EQ(pmatrix, embryoProjection);
+    EXPECT_EQ(pmatrix, atomProjection);
     float expected[16];
     perspectiveMatrix(expected, 35, 1.7777f, 0.1f, 1500);
     for (int i = 0; i < 16; i++)
@@ -185,7 +190,7 @@ TEST(Director, SceneScheduleTable)
         {"fractalScene", 180, 255}, {"atomScene", 255, 285}, {"embryoScene", 285, 330},
     };
     // The scenes entered in the director so far.
-    const std::vector<std::string> entered = {"antScene", "molScene", "fractalScene", "embryoScene"};
+    const std::vector<std::string> entered = {"antScene", "molScene", "fractalScene", "embryoScene", "atomScene"};
     const double times[] = {-1e6, -0.5, 0, 30, 59.999, 60, 60.001, 119.999, 120, 120.001, 179.999,
                             180, 180.001, 187.5, 194.999, 195, 195.001, 254.999, 255, 255.001,
                             284.999, 285, 285.001, 329.999, 330, 330.001, 1e6};
@@ -295,7 +300,8 @@ TEST(Director, ReleasesInOrder)
     FreeVandrel();
     initialised = false;
     EXPECT_EQ((std::vector<std::string>{"freeSky", "StopDemoClock", "freeAntScene", "freeMolScene",
-                                                "freeFractalScene", "freeEmbryoScene"}), calls);
+                                                "freeFractalScene", "freeEmbryoScene",
+                                                "freeAtomScene"}), calls);
     EXPECT_TRUE(rendererGoneAtFreeSky) << "the renderer is released before the sky";
 }
 
