@@ -78,12 +78,14 @@ TEST_F(GlutProgram, OtherKeysDoNothing)
 
 TEST_F(GlutProgram, TheWholeProgramCoversTheScreenAndEndsOnEscape)
 {
-    // Loading takes a while (minutes under the sanitizers); the key waits in the queue.
+    // The window shows before the demo loads (minutes under the sanitizers).
     Window w = start(VANDREL_GLUT, {"1280", "720"}, 120);
     ASSERT_NE(w, None) << program.output();
+    // The toolkit goes full screen once its loop runs, after the demo has loaded.
     XWindowAttributes a;
-    for (int i = 0; i < 100 && XGetWindowAttributes(watch.dpy, w, &a) && a.width != 1920; i++)
-        usleep(50000);
+    double end = harnessNow() + 400;
+    while (XGetWindowAttributes(watch.dpy, w, &a) && a.width != 1920 && harnessNow() < end)
+        usleep(100000);
     EXPECT_EQ(a.width, 1920) << "full screen on the 1920x1080 test screen";
     EXPECT_EQ(a.height, 1080);
     ASSERT_TRUE(typeEscape(w));
