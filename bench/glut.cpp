@@ -86,17 +86,10 @@ static double firstSwap(const Child &program)
     return at == std::string::npos ? -1 : atof(out.c_str() + at + 11);
 }
 
-// vandrel_glut 1280 720: process start to its first frame, ms; -1 when it failed.
-static double glutStartup()
+// Waits for the first swap of the program whose window is w, ends it with Escape, and returns
+// the milliseconds from `start` to that swap; -1 when there was no window or no frame.
+static double untilFirstFrame(Child &program, Window w, double start)
 {
-    WindowWatch watch;
-    Child program;
-    if (!watch.open())
-        return -1;
-    double start = benchNow();
-    if (!program.start({VANDREL_GLUT, "1280", "720"}, {"LD_PRELOAD=" FIRSTSWAP}))
-        return -1;
-    Window w = watch.waitMappedNamed("Vandrel", 60);
     double end = benchNow() + 60, shown = -1;
     while (w != None && (shown = firstSwap(program)) < 0 && benchNow() < end)
         usleep(5000);
@@ -106,7 +99,18 @@ static double glutStartup()
     return shown < 0 ? -1 : (shown - start) * 1e3;
 }
 
-// vandrel, full screen at 1024x768: from the click on "Demo" to its first frame, ms.
+// vandrel_glut 1280 720: process start to its first frame.
+static double glutStartup()
+{
+    WindowWatch watch;
+    Child program;
+    double start = benchNow();
+    if (!watch.open() || !program.start({VANDREL_GLUT, "1280", "720"}, {"LD_PRELOAD=" FIRSTSWAP}))
+        return -1;
+    return untilFirstFrame(program, watch.waitMappedNamed("Vandrel", 60), start);
+}
+
+// vandrel, full screen at 1024x768: from the click on "Demo" to its first frame.
 static double vandrelStartup(const DialogSpots &spots)
 {
     WindowWatch watch;
@@ -115,17 +119,12 @@ static double vandrelStartup(const DialogSpots &spots)
         return -1;
     Window dialog = watch.waitMappedNamed("Brellix", 30);
     usleep(500000);
-    double shown = -1, start = benchNow();
-    if (dialog != None && clickAt(dialog, spots.demo_x, spots.demo_y)) {
-        Window w = watch.waitMappedOfSize(1024, 768, 60);
-        double end = benchNow() + 60;
-        while (w != None && (shown = firstSwap(program)) < 0 && benchNow() < end)
-            usleep(5000);
-        if (w != None)
-            typeEscape(w);
+    double start = benchNow();
+    if (dialog == None || !clickAt(dialog, spots.demo_x, spots.demo_y)) {
+        program.finish(0);
+        return -1;
     }
-    program.finish(60);
-    return shown < 0 ? -1 : (shown - start) * 1e3;
+    return untilFirstFrame(program, watch.waitMappedOfSize(1024, 768, 60), start);
 }
 
 int main()
