@@ -134,8 +134,7 @@ TEST(Director, InitialisesInOrderAndHandsEverySceneTheSharedProjection)
     ensureDirector();
     const std::vector<std::string> order = {"PrepareVandrel", "LoadFallbackLogo", "initSky",
                                             "initAntScene", "initMolScene", "initFractalScene",
-                                            "initEmbryoScene",
-                                            "StartDemoClock"};
+                                            "initEmbryoScene", "StartDemoClock"};
     EXPECT_EQ(order, calls);
     EXPECT_EQ("", initOutput) << "a clean start-up prints nothing";
 
@@ -295,8 +294,7 @@ TEST(Director, ReleasesInOrder)
     FreeVandrel();
     initialised = false;
     EXPECT_EQ((std::vector<std::string>{"freeSky", "StopDemoClock", "freeAntScene", "freeMolScene",
-                                                "freeFractalScene"}), calls);
-                                        "freeEmbryoScene"}), calls);
+                                        "freeFractalScene", "freeEmbryoScene"}), calls);
     EXPECT_TRUE(rendererGoneAtFreeSky) << "the renderer is released before the sky";
 }
 
