@@ -6,7 +6,7 @@
 // program draws around them against the sky, so the two meet without a seam.
 // Protons are warm and glossy, neutrons cool and matt. Output 1 feeds the post-process glow.
 //
-// The light table, lightLevel, haloAt and airGlow are shared with pp.vs and pp.fs: keep them in step.
+// The light table, lightLevel, haloAt and airGlow come from atomlights.glsl, shared with pp.fs.
 #version 410 core
 
 in FragmentData {
@@ -22,40 +22,7 @@ uniform float time;
 layout(location = 0) out vec4 FragColor;
 layout(location = 1) out vec4 GlowColor;
 
-// The lights' colours: the coinciding pairs (3 and 7, nearly 1 and 5) are complementary,
-// so where a pair passes it lights the nucleus nearly white.
-const vec3 LIGHT[8] = vec3[8](
-    vec3(1.00, 0.22, 0.55), vec3(1.00, 0.55, 0.12), vec3(0.15, 0.78, 1.00), vec3(0.50, 0.28, 1.00),
-    vec3(0.25, 1.00, 0.45), vec3(0.20, 0.45, 1.00), vec3(1.00, 0.30, 0.18), vec3(1.00, 0.85, 0.30));
-
-// How strongly the lights shine at demo time t: they flare up at the crash that opens the
-// section, breathe with the eighth-note pump (ducked on every eighth, swelling back), lift
-// where the bells come in (270 s) and grow through the closing riser.
-float lightLevel(float t)
-{
-    float s = t - ATOM_START_TIME;
-    float e = fract(s / (0.5 * BEAT_SECONDS));
-    float breathe = 0.7 + 0.3 * (1.0 - exp(-5.0 * e));
-    float arc = smoothstep(0.0, 0.5, s) + 1.2 * exp(-3.0 * s);
-    arc *= 0.85 + 0.15 * smoothstep(14.8, 15.2, s) + 0.35 * smoothstep(26.25, 29.9, s);
-    return breathe * arc;
-}
-
-// A light's glow in the air at distance d from it: a bright core and a wide soft skirt
-// (the core is the skirt's fourth power: one exponential instead of two).
-float haloAt(float d)
-{
-    float skirt = exp(-3.0 * d * d);
-    float s2 = skirt * skirt;
-    return 0.9 * s2 * s2 + 0.3 * skirt;
-}
-
-// The summed glow as the eye sees it: soft saturation, so that where lights crowd
-// together the glow stays coloured instead of clipping to a flat disc.
-vec3 airGlow(vec3 sum)
-{
-    return vec3(1.0) - exp(-1.3 * sum);
-}
+#include "atomlights.glsl"
 
 const vec3 PROTON = vec3(1.00, 0.50, 0.42);
 const vec3 NEUTRON = vec3(0.62, 0.70, 0.86);
