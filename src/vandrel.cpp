@@ -29,23 +29,19 @@ GLuint crewtex = 0;
 GLuint velgardtex = 0;
 GLuint zerotex = 0;
 
-// Gives a loaded logo its mipmap chain, read from the nearest level: within a factor of 1.4
-// of the picture, crisp, and for one filtered read (blending two levels would cost a software
-// rasteriser a second one in every pixel). Nothing for texture 0.
-static void sharpenLogo(GLuint texture)
-{
-    if (!texture)
-        return;
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glGenerateMipmap(GL_TEXTURE_2D);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
-}
-
 // The second stage's sampler names for colour buffer 0, colour buffer 1 and the depth texture.
 static const char *const stagenames[3] = {"color1", "color2", "depth"};
 
-// Loads an overlay logo with its mipmap chain: logos are made for 1920 pixels across and
-// must stay crisp when a smaller window shows them (the dialog offers 640 and up).
+// Gives a logo its mipmap chain: logos are made for 1920 pixels across and must stay crisp
+// when a smaller window shows them (the dialog offers 640 and up). Read from the nearest
+// level: within a factor of 1.4 of the picture, crisp, and for one filtered read (blending
+// two levels would cost a software rasteriser a second one in every pixel).
+static void sharpenLogo(GLuint texture)
+{
+    mipmapTexture(texture, GL_LINEAR_MIPMAP_NEAREST);
+}
+
+// Loads an overlay logo with its mipmap chain.
 static GLuint loadLogo(const char *filename)
 {
     GLuint texture = loadPNGTexture(filename);
