@@ -196,3 +196,13 @@ GLuint loadPNGTexture(const char *filename)
     free(image);
     return texture;
 }
+
+// Builds the mipmap chain of a texture that loaded and selects how it is read from it.
+void mipmapTexture(GLuint texture, GLint minFilter)
+{
+    if (!texture)
+        return;
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
+}

@@ -15,3 +15,7 @@ GLuint loadPNGTexture(const char *filename);
 // pixel memory is taken. nullptr and one line on standard output on failure; free() the result.
 unsigned char *decodePNG(FILE *fp, const char *name, int maxsize, int *width, int *height,
                          int *channels);
+
+// Gives a loaded texture its mipmap chain and the minifying filter minFilter (a mipmapped one);
+// nothing for texture 0. The texture stays bound.
+void mipmapTexture(GLuint texture, GLint minFilter);

@@ -16,6 +16,7 @@
 #include "sky.h"        // initSky, freeSky
 #include "antscene.h"   // the ant scene, t < 60
 #include "molscene.h"   // the molecule scene, 60 < t < 120
+#include "greetings.h"  // the greetings tunnel, 120 < t < 195
 #include "timeline.h"   // the scenes' windows, the logo cuts, the projection
 
 Renderer render;
@@ -31,11 +32,7 @@ GLuint zerotex = 0;
 // rasteriser a second one in every pixel). Nothing for texture 0.
 static void sharpenLogo(GLuint texture)
 {
-    if (!texture)
-        return;
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glGenerateMipmap(GL_TEXTURE_2D);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+    mipmapTexture(texture, GL_LINEAR_MIPMAP_NEAREST);
 }
 
 // The second stage's sampler names for colour buffer 0, colour buffer 1 and the depth texture.
@@ -81,6 +78,7 @@ void InitVandrel(int w, int h)
     initSky();
     initAntScene(pmatrix);
     initMolScene(pmatrix);
+    initGreetings(pmatrix);
 
     StartDemoClock();
 }
@@ -92,6 +90,7 @@ void selectScene(double time)
 {
     if (time < ANT_END_TIME) antScene(time);
     if (time > MOLECULES_START_TIME && time < MOLECULES_END_TIME) molScene(time);
+    if (time > GREETINGS_START_TIME && time < GREETINGS_END_TIME) greetingsScene(time);
 }
 
 // The overlay logo of the moment; the first matching row wins.
@@ -138,4 +137,5 @@ void FreeVandrel()
     // The scenes in the order they were initialised.
     freeAntScene();
     freeMolScene();
+    freeGreetings();
 }

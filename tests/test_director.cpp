@@ -14,7 +14,7 @@
 
 // ---- stand-ins: every call is recorded in order ----------------------------------------
 static std::vector<std::string> calls;
-static float *antProjection = nullptr, *molProjection = nullptr;
+static float *antProjection = nullptr, *molProjection = nullptr, *greetingsProjection = nullptr;
 static double clockValue = 0;
 
 // What InitVandrel had done by the time the sky was initialised.
@@ -83,6 +83,9 @@ void molScene(double)
     glDisable(GL_SCISSOR_TEST);
 }
 void freeMolScene() { calls.push_back("freeMolScene"); }
+void initGreetings(float *p) { calls.push_back("initGreetings"); greetingsProjection = p; }
+void greetingsScene(double) { calls.push_back("greetingsScene"); }
+void freeGreetings() { calls.push_back("freeGreetings"); }
 
 // ---- helpers ------------------------------------------------------------------------------
 static bool initialised = false;
@@ -125,7 +128,7 @@ TEST(Director, InitialisesInOrderAndHandsEverySceneTheSharedProjection)
     REQUIRE_GL();
     ensureDirector();
     const std::vector<std::string> order = {"PrepareVandrel", "LoadFallbackLogo", "initSky",
-                                            "initAntScene", "initMolScene", "StartDemoClock"};
+                                            "initAntScene", "initMolScene", "initGreetings", "StartDemoClock"};
     EXPECT_EQ(order, calls);
     EXPECT_EQ("", initOutput) << "a clean start-up prints nothing";
 
@@ -156,6 +159,7 @@ TEST(Director, InitialisesInOrderAndHandsEverySceneTheSharedProjection)
     // One matrix, shared by address, built with 35 degrees, aspect 1.7777f, 0.1 to 1500.
     EXPECT_EQ(pmatrix, antProjection);
     EXPECT_EQ(pmatrix, molProjection);
+    EXPECT_EQ(pmatrix, greetingsProjection);
     float expected[16];
     perspectiveMatrix(expected, 35, 1.7777f, 0.1f, 1500);
     for (int i = 0; i < 16; i++)
@@ -173,7 +177,7 @@ TEST(Director, SceneScheduleTable)
         {"fractalScene", 180, 255}, {"atomScene", 255, 285}, {"embryoScene", 285, 330},
     };
     // The scenes entered in the director so far.
-    const std::vector<std::string> entered = {"antScene", "molScene"};
+    const std::vector<std::string> entered = {"antScene", "molScene", "greetingsScene"};
     const double times[] = {-1e6, -0.5, 0, 30, 59.999, 60, 60.001, 119.999, 120, 120.001, 179.999,
                             180, 180.001, 187.5, 194.999, 195, 195.001, 254.999, 255, 255.001,
                             284.999, 285, 285.001, 329.999, 330, 330.001, 1e6};
@@ -282,7 +286,7 @@ TEST(Director, ReleasesInOrder)
     calls.clear();
     FreeVandrel();
     initialised = false;
-    EXPECT_EQ((std::vector<std::string>{"freeSky", "StopDemoClock", "freeAntScene", "freeMolScene"}), calls);
+    EXPECT_EQ((std::vector<std::string>{"freeSky", "StopDemoClock", "freeAntScene", "freeMolScene", "freeGreetings"}), calls);
     EXPECT_TRUE(rendererGoneAtFreeSky) << "the renderer is released before the sky";
 }
 
