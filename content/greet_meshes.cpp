@@ -27,7 +27,7 @@ static const double HALF_THICK = 0.35;     // radial half-thickness
 static const double HALF_DEPTH = 0.70;     // half-depth along y
 static const double BEVEL = 0.20;          // the chamfer on every edge
 static const double SPAN = 250.0;          // degrees of the circle that the arc covers
-static const int SEGMENTS = 50;            // 5 degrees each
+static const int SEGMENTS = 36;            // about 7 degrees each: no facet shows at 7 units
 
 using V3 = Vec3<double>;
 

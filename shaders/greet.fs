@@ -19,6 +19,7 @@ layout(location = 1) out vec4 GlowColor;
 
 const vec3 EVEN = vec3(0.15, 0.75, 1.0);     // ice blue
 const vec3 ODD = vec3(1.0, 0.38, 0.12);      // ember
+const vec3 KEY = vec3(-0.48, 0.62, 0.62);   // view space, toward the light
 const float FADE_FROM = 95.0;                // distance where the tunnel starts to fade
 const float FADE_TO = 185.0;                 // and where it is gone
 
@@ -40,14 +41,17 @@ void main()
     float pulse = exp(-7.0 * wave);
     float bar = exp(-3.0 * fract(fs.seconds / BAR_SECONDS - dist / 240.0));
 
-    // Metal: the lamp at the camera, a tight highlight, and a fake reflection of the tunnel
-    // (lit from along the axis) that gives the bands their sheen.
+    // Metal: the lamp at the camera with a tight highlight, and a key light from the upper
+    // left of the picture that catches the bevels as the arcs spin. Engraved seams every
+    // tenth of the arc mark the bands as machined parts.
     float facing = max(dot(n, toEye), 0.0);
     float f2 = facing * facing, f4 = f2 * f2, f8 = f4 * f4, f16 = f8 * f8;
+    float key = max(dot(n, KEY), 0.0);
     vec3 metal = vec3(0.20, 0.21, 0.24);
-    vec3 colour = metal * (0.10 + 0.85 * facing) + vec3(0.55, 0.58, 0.62) * f16 * f4;
-    float brushed = 0.85 + 0.15 * sin(fs.uv.x * 900.0 + across * 3.0);
-    colour *= brushed;
+    vec3 colour = metal * (0.08 + 0.55 * facing + 0.6 * key) + vec3(0.55, 0.58, 0.62) * f16 * f4;
+    float seam = abs(fract(fs.uv.x * 10.0) - 0.5) * 2.0;             // 1 on a seam
+    float seamWidth = fwidth(fs.uv.x) * 10.0 + 0.01;
+    colour *= 1.0 - 0.7 * smoothstep(1.0 - 2.0 * seamWidth, 1.0, seam);
     colour += tint * 0.10 * (1.0 - facing) * (0.4 + pulse);        // the glow spilling on the metal
 
     // Edges: the bevels and the caps burn in the arc's colour, hottest in the middle of a bevel.
