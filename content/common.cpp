@@ -390,3 +390,19 @@ void paint(Canvas &c, const Layer &l, Colour top, Colour bottom, int y0, int y1)
 }
 
 void paint(Canvas &c, const Layer &l, Colour col) { paint(c, l, col, col, 0, 0); }
+
+void writeCanvas(const std::string &path, const Canvas &c, CanvasAlpha alpha)
+{
+    bool withAlpha = alpha == CanvasAlpha::Transmittance;
+    Image img(c.width, c.height, withAlpha ? 4 : 3);
+    auto q = [](float v) { return (uint8_t)std::lround(std::min(1.0f, std::max(0.0f, v)) * 255.0f); };
+    for (int y = 0; y < c.height; y++)
+        for (int x = 0; x < c.width; x++) {
+            size_t i = (size_t)y * c.width + x;
+            uint8_t *p = img.at(x, y);
+            p[0] = q(c.r[i]); p[1] = q(c.g[i]); p[2] = q(c.b[i]);
+            if (withAlpha)
+                p[3] = q(1.0f - c.a[i]);
+        }
+    writePNG(path, img);
+}

@@ -122,6 +122,10 @@ void glow(Canvas &c, const Layer &l, Colour col, float strength);
 // at row y0, bottom colour at row y1), or with one colour.
 void paint(Canvas &c, const Layer &l, Colour top, Colour bottom, int y0, int y1);
 void paint(Canvas &c, const Layer &l, Colour col);
+// Writes a canvas as PNG: opaque RGB, or RGBA whose alpha is the transmittance (1 - opacity),
+// the overlay logos' convention.
+enum class CanvasAlpha { None, Transmittance };
+void writeCanvas(const std::string &path, const Canvas &c, CanvasAlpha alpha);
 
 // A triangle mesh with per-vertex normals and texture coordinates, written as OBJ.
 struct ObjMesh {

@@ -104,26 +104,15 @@ static Layer both(const Layer &a, const Layer &b)
     return out;
 }
 
-// Writes the canvas as an opaque RGB PNG.
-static void save(const Canvas &c, const std::string &path)
-{
-    Image img(W, H, 3);
-    auto q = [](float v) { return (uint8_t)std::lround(std::min(1.0f, std::max(0.0f, v)) * 255.0f); };
-    for (int y = 0; y < H; y++)
-        for (int x = 0; x < W; x++) {
-            size_t i = (size_t)y * W + x;
-            uint8_t *p = img.at(x, y);
-            p[0] = q(c.r[i]); p[1] = q(c.g[i]); p[2] = q(c.b[i]);
-        }
-    writePNG(path, img);
-}
-
-// A small caption in the upper left corner that every screen shares: who greets.
-static void caption(Canvas &c, Colour col)
+// The finish every screen shares: a small caption in the upper left corner saying who is
+// greeted, corners darkened a little, written as data/texture/NAME.png.
+static void finishLogo(Canvas &c, Colour captionColour, float darkCorners, const char *name)
 {
     Layer text(W, H);
     stamp(text, setLine(FONT_DISPLAY_BOOK, "greetings to", 26, 4), 44, 58, 0.85f);
-    paint(c, text, col);
+    paint(c, text, captionColour);
+    vignette(c, darkCorners);
+    writeCanvas(std::string("data/texture/") + name + ".png", c, CanvasAlpha::None);
 }
 
 static void makeOstrel()
@@ -137,9 +126,7 @@ static void makeOstrel()
     shadow(c, blurred(all, 7, 4, 6), 0.8f);
     glow(c, blurred(all, 22), {1.0f, 0.55f, 0.2f}, 0.35f);
     paint(c, all, {1.0f, 0.88f, 0.52f}, {0.86f, 0.56f, 0.20f}, 200, 420);
-    caption(c, {0.85f, 0.70f, 0.80f});
-    vignette(c, 0.35f);
-    save(c, "data/texture/ostrel.png");
+    finishLogo(c, {0.85f, 0.70f, 0.80f}, 0.35f, "ostrel");
 }
 
 static void makeVintaro()
@@ -157,9 +144,7 @@ static void makeVintaro()
     paint(c, rules, {0.80f, 0.66f, 0.40f});
     paint(c, name, {0.98f, 0.94f, 0.84f});
     paint(c, sub, {0.80f, 0.66f, 0.40f});
-    caption(c, {0.62f, 0.78f, 0.76f});
-    vignette(c, 0.3f);
-    save(c, "data/texture/vintaro.png");
+    finishLogo(c, {0.62f, 0.78f, 0.76f}, 0.3f, "vintaro");
 }
 
 static void makeKelmspar()
@@ -178,9 +163,7 @@ static void makeKelmspar()
     paint(c, block, {0.86f, 0.10f, 0.12f}, {0.62f, 0.04f, 0.08f}, 300, 486);
     paint(c, top, {0.97f, 0.97f, 0.95f});
     paint(c, bottom, {0.10f, 0.10f, 0.11f});
-    caption(c, {0.75f, 0.75f, 0.78f});
-    vignette(c, 0.25f);
-    save(c, "data/texture/kelmspar.png");
+    finishLogo(c, {0.75f, 0.75f, 0.78f}, 0.25f, "kelmspar");
 }
 
 static void makeDrubbin()
@@ -198,9 +181,7 @@ static void makeDrubbin()
     Layer all = both(text, small);
     glow(c, blurred(all, 14), {0.2f, 1.0f, 0.4f}, 0.45f);
     paint(c, all, {0.55f, 1.0f, 0.62f});
-    caption(c, {0.35f, 0.70f, 0.42f});
-    vignette(c, 0.45f);
-    save(c, "data/texture/drubbin.png");
+    finishLogo(c, {0.35f, 0.70f, 0.42f}, 0.45f, "drubbin");
 }
 
 static void makeTamsk()
@@ -213,9 +194,7 @@ static void makeTamsk()
     glow(c, blurred(edge, 18), {0.1f, 0.8f, 1.0f}, 0.9f);
     glow(c, blurred(edge, 5), {0.3f, 0.9f, 1.0f}, 0.6f);
     paint(c, edge, {0.85f, 1.0f, 1.0f});
-    caption(c, {0.45f, 0.65f, 0.80f});
-    vignette(c, 0.35f);
-    save(c, "data/texture/tamsk.png");
+    finishLogo(c, {0.45f, 0.65f, 0.80f}, 0.35f, "tamsk");
 }
 
 static void makePlonder()
@@ -239,9 +218,7 @@ static void makePlonder()
     Layer horizon(W, H);
     hairline(horizon, 0, W, 470, 3, 1);
     paint(c, horizon, {1.0f, 0.55f, 0.75f});
-    caption(c, {0.95f, 0.70f, 0.85f});
-    vignette(c, 0.3f);
-    save(c, "data/texture/plonder.png");
+    finishLogo(c, {0.95f, 0.70f, 0.85f}, 0.3f, "plonder");
 }
 
 static void makeWextide()
@@ -255,9 +232,7 @@ static void makeWextide()
     stampCentred(name, l, W / 2, 320);
     shadow(c, blurred(name, 7, 4, 6), 0.75f);
     paint(c, name, {0.96f, 0.99f, 1.0f}, {0.70f, 0.92f, 1.0f}, 190, 330);
-    caption(c, {0.60f, 0.80f, 0.90f});
-    vignette(c, 0.3f);
-    save(c, "data/texture/wextide.png");
+    finishLogo(c, {0.60f, 0.80f, 0.90f}, 0.3f, "wextide");
 }
 
 static void makeZorbel()
@@ -283,9 +258,7 @@ static void makeZorbel()
     Line l = setLine(FONT_PALATINO, "ZORBEL", 76, 34);
     stampCentred(name, l, W / 2, 500);
     paint(c, name, {0.98f, 0.88f, 0.62f});
-    caption(c, {0.70f, 0.62f, 0.50f});
-    vignette(c, 0.35f);
-    save(c, "data/texture/zorbel.png");
+    finishLogo(c, {0.70f, 0.62f, 0.50f}, 0.35f, "zorbel");
 }
 
 int main()

@@ -19,16 +19,7 @@ static const int W = 1920, H = 1080;
 // Writes RGB = premultiplied colour, A = transmittance (1 - opacity).
 static void save(const Canvas &c, const std::string &path)
 {
-    Image img(W, H, 4);
-    auto q = [](float v) { return (uint8_t)std::lround(std::min(1.0f, std::max(0.0f, v)) * 255.0f); };
-    for (int y = 0; y < H; y++)
-        for (int x = 0; x < W; x++) {
-            size_t i = (size_t)y * W + x;
-            uint8_t *p = img.at(x, y);
-            p[0] = q(c.r[i]); p[1] = q(c.g[i]); p[2] = q(c.b[i]);
-            p[3] = q(1.0f - c.a[i]);
-        }
-    writePNG(path, img);
+    writeCanvas(path, c, CanvasAlpha::Transmittance);
 }
 
 // The usual finish of a logo: soft shadow for legibility over any scene, a faint coloured

@@ -82,6 +82,20 @@ inline bool writePicture(const std::string &path, const Picture &p)
     return png_image_write_to_file(&image, path.c_str(), 0, p.rgba.data(), 0, nullptr) != 0;
 }
 
+// Runs a content generator in a fresh scratch run folder and expects each of its outputs to
+// hold the same bytes as the build wrote into the run folder (and more than a stub's worth).
+inline void expectSameBytesAsBuilt(const char *program, const std::vector<std::string> &outputs)
+{
+    std::string dir = makeScratchRun("content");
+    std::string cmd = "cd '" + dir + "' && '" + program + "'";
+    ASSERT_EQ(0, system(cmd.c_str())) << program;
+    for (const std::string &f : outputs) {
+        std::string fresh = fileBytes(dir + "/" + f), built = fileBytes(std::string(VANDREL_RUN_DIR) + "/" + f);
+        EXPECT_GT(fresh.size(), 1000u) << f;
+        EXPECT_TRUE(fresh == built) << f << " differs between two runs";
+    }
+}
+
 #ifdef CAPTURE_TOOL
 // Runs the frame-capture tool from the run folder with the given arguments; returns its exit
 // status and keeps what it printed.

@@ -18,3 +18,22 @@ inline bool haveGLContext()
 
 // Use at the top of every test that needs GL: fails the test (never skips it) without a context.
 #define REQUIRE_GL() ASSERT_TRUE(haveGLContext()) << "no headless OpenGL 4.1 core context"
+
+#include <string>
+
+// The name of the active uniform of a program at a location ("?" for none): for tests that
+// record the uniforms a scene sets.
+inline std::string activeUniformName(GLuint program, GLint location)
+{
+    GLint count = 0;
+    glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
+    for (GLint u = 0; u < count; u++) {
+        char name[64];
+        GLint size;
+        GLenum type;
+        glGetActiveUniform(program, (GLuint)u, sizeof name, nullptr, &size, &type, name);
+        if (glGetUniformLocation(program, name) == location)
+            return name;
+    }
+    return "?";
+}

@@ -25,20 +25,7 @@ static bool recording = false;
 static GLuint currentProgram = 0;
 
 // The name of the active uniform at a location of the current program.
-static std::string uniformName(GLint location)
-{
-    GLint count = 0;
-    glGetProgramiv(currentProgram, GL_ACTIVE_UNIFORMS, &count);
-    for (GLint u = 0; u < count; u++) {
-        char name[64];
-        GLint size;
-        GLenum type;
-        glGetActiveUniform(currentProgram, (GLuint)u, sizeof name, nullptr, &size, &type, name);
-        if (glGetUniformLocation(currentProgram, name) == location)
-            return name;
-    }
-    return "?";
-}
+static std::string uniformName(GLint location) { return activeUniformName(currentProgram, location); }
 
 extern "C" {
 void __real_glUseProgram(GLuint prg);

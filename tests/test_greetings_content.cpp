@@ -50,16 +50,8 @@ TEST(GreetingsContent, GeneratorsWriteTheSameBytesEveryRun)
                            "data/texture/drubbin.png", "data/texture/tamsk.png", "data/texture/plonder.png",
                            "data/texture/wextide.png", "data/texture/zorbel.png"}},
     };
-    for (const Generator &g : generators) {
-        std::string dir = makeScratchRun("greet-content");
-        std::string cmd = "cd '" + dir + "' && '" + g.program + "'";
-        ASSERT_EQ(0, system(cmd.c_str())) << g.program;
-        for (const std::string &f : g.outputs) {
-            std::string fresh = fileBytes(dir + "/" + f), built = fileBytes(std::string(VANDREL_RUN_DIR) + "/" + f);
-            EXPECT_GT(fresh.size(), 1000u) << f;
-            EXPECT_TRUE(fresh == built) << f << " differs between two runs";
-        }
-    }
+    for (const Generator &g : generators)
+        expectSameBytesAsBuilt(g.program, g.outputs);
 }
 
 // The arc: every point between 6.65 and 7.35 from the y axis and within 0.7 of y = 0 (so

@@ -44,20 +44,7 @@ static std::vector<Call> calls;
 static bool recording = false, inSky = false;
 static GLuint currentProgram = 0;
 
-static std::string uniformName(GLint location)
-{
-    GLint count = 0;
-    glGetProgramiv(currentProgram, GL_ACTIVE_UNIFORMS, &count);
-    for (GLint u = 0; u < count; u++) {
-        char name[64];
-        GLint size;
-        GLenum type;
-        glGetActiveUniform(currentProgram, (GLuint)u, sizeof name, nullptr, &size, &type, name);
-        if (glGetUniformLocation(currentProgram, name) == location)
-            return name;
-    }
-    return "?";
-}
+static std::string uniformName(GLint location) { return activeUniformName(currentProgram, location); }
 
 extern "C" {
 void __real_glUseProgram(GLuint prg);
