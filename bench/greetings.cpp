@@ -4,7 +4,8 @@
 // frame to frame, so seconds 120 to 195 are played in order at a fixed rate; the frames of
 // 120-180 s (the tunnel alone) and 180-195 s (the tunnel leaving, drawn with whatever else
 // the director schedules there) are reported apart: wall-clock median, 95th and 99th
-// percentile, and the median CPU time of the process (all driver threads).
+// percentile, the median CPU time of the process (all driver threads) and of the drawing
+// thread (where llvmpipe shades the vertices).
 //
 //   bench_greetings [--fps N]      frames per second of demo time played (default 15)
 // Run it from the run folder: cd build/run && ../bench_greetings
@@ -28,12 +29,12 @@ static FrameTime playAt(double t)
 }
 
 struct Samples {
-    std::vector<double> wall, cpu;
-    void add(const FrameTime &f) { wall.push_back(f.ms); cpu.push_back(f.cpuMs); }
+    std::vector<double> wall, cpu, thread;
+    void add(const FrameTime &f) { wall.push_back(f.ms); cpu.push_back(f.cpuMs); thread.push_back(f.threadMs); }
     void print(const char *what) const
     {
-        printf("  %-34s %7.2f %7.2f %7.2f %9.2f  (%zu frames)\n", what, percentile(wall, 0.5), percentile(wall, 0.95),
-               percentile(wall, 0.99), percentile(cpu, 0.5), wall.size());
+        printf("  %-34s %7.2f %7.2f %7.2f %9.2f %9.2f  (%zu frames)\n", what, percentile(wall, 0.5),
+               percentile(wall, 0.95), percentile(wall, 0.99), percentile(cpu, 0.5), percentile(thread, 0.5), wall.size());
     }
 };
 
@@ -73,12 +74,12 @@ int main(int argc, char **argv)
     }
     double load[3] = {0, 0, 0};
     getloadavg(load, 3);
-    printf("frame at %dx%d, ms (load average %.1f)   median     p95     p99  CPU median\n", w, h, load[0]);
+    printf("frame at %dx%d, ms (load average %.1f)   median     p95     p99  CPU median  thread\n", w, h, load[0]);
     empty.print("empty two-pass frame (t = 400)");
     tunnel.print("tunnel, 121-180 s");
     leaving.print("leaving the tunnel, 180-195 s");
-    printf("  the tunnel over the empty frame: %+.2f ms median\n",
-           percentile(tunnel.wall, 0.5) - percentile(empty.wall, 0.5));
+    printf("  the tunnel over the empty frame: %+.2f ms wall, %+.2f ms CPU (medians)\n",
+           percentile(tunnel.wall, 0.5) - percentile(empty.wall, 0.5), percentile(tunnel.cpu, 0.5) - percentile(empty.cpu, 0.5));
     FreeVandrel();
     offscreenDestroy();
     return 0;
