@@ -32,6 +32,9 @@ void freeAntScene() {}
 void initMolScene(float *) {}
 void molScene(double) {}
 void freeMolScene() {}
+void initGreetings(float *) {}
+void greetingsScene(double) {}
+void freeGreetings() {}
 void initFractalScene(float *) {}
 void fractalScene(double) {}
 void freeFractalScene() {}

@@ -16,9 +16,10 @@
 #include "sky.h"        // initSky, freeSky
 #include "antscene.h"   // the ant scene, t < 60
 #include "molscene.h"   // the molecule scene, 60 < t < 120
+#include "greetings.h"  // the greetings tunnel, 120 < t < 195
 #include "fractal.h"    // the fractal wall and shaft, 180 < t < 255
-#include "embryo.h"     // the embryo and the earth, 285 < t < 330
 #include "atomscene.h"  // the atom scene, 255 < t < 285
+#include "embryo.h"     // the embryo and the earth, 285 < t < 330
 #include "timeline.h"   // the scenes' windows, the logo cuts, the projection
 
 Renderer render;
@@ -80,6 +81,7 @@ void InitVandrel(int w, int h)
     initSky();
     initAntScene(pmatrix);
     initMolScene(pmatrix);
+    initGreetings(pmatrix);
     initFractalScene(pmatrix);
     initEmbryoScene(pmatrix);
     initAtomScene(pmatrix);
@@ -94,6 +96,7 @@ void selectScene(double time)
 {
     if (time < ANT_END_TIME) antScene(time);
     if (time > MOLECULES_START_TIME && time < MOLECULES_END_TIME) molScene(time);
+    if (time > GREETINGS_START_TIME && time < GREETINGS_END_TIME) greetingsScene(time);
     if (time > FRACTAL_START_TIME && time < FRACTAL_END_TIME) fractalScene(time);
     if (time > ATOM_START_TIME && time < ATOM_END_TIME) atomScene(time);
     if (time > EMBRYO_START_TIME && time < EMBRYO_END_TIME) embryoScene(time);
@@ -143,6 +146,7 @@ void FreeVandrel()
     // The scenes in the order they were initialised.
     freeAntScene();
     freeMolScene();
+    freeGreetings();
     freeFractalScene();
     freeEmbryoScene();
     freeAtomScene();

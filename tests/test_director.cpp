@@ -14,7 +14,7 @@
 
 // ---- stand-ins: every call is recorded in order ----------------------------------------
 static std::vector<std::string> calls;
-static float *antProjection = nullptr, *molProjection = nullptr;
+static float *antProjection = nullptr, *molProjection = nullptr, *greetingsProjection = nullptr;
 static double clockValue = 0;
 
 // What InitVandrel had done by the time the sky was initialised.
@@ -83,6 +83,9 @@ void molScene(double)
     glDisable(GL_SCISSOR_TEST);
 }
 void freeMolScene() { calls.push_back("freeMolScene"); }
+void initGreetings(float *p) { calls.push_back("initGreetings"); greetingsProjection = p; }
+void greetingsScene(double) { calls.push_back("greetingsScene"); }
+void freeGreetings() { calls.push_back("freeGreetings"); }
 static float *fractalProjection = nullptr;
 void initFractalScene(float *p) { calls.push_back("initFractalScene"); fractalProjection = p; }
 void fractalScene(double) { calls.push_back("fractalScene"); }
@@ -137,7 +140,8 @@ TEST(Director, InitialisesInOrderAndHandsEverySceneTheSharedProjection)
     REQUIRE_GL();
     ensureDirector();
     const std::vector<std::string> order = {"PrepareVandrel", "LoadFallbackLogo", "initSky",
-                                            "initAntScene", "initMolScene", "initFractalScene",
+                                            "initAntScene", "initMolScene", "initGreetings",
+                                            "initFractalScene",
                                             "initEmbryoScene", "initAtomScene",
                                             "StartDemoClock"};
     EXPECT_EQ(order, calls);
@@ -170,6 +174,7 @@ TEST(Director, InitialisesInOrderAndHandsEverySceneTheSharedProjection)
     // One matrix, shared by address, built with 35 degrees, aspect 1.7777f, 0.1 to 1500.
     EXPECT_EQ(pmatrix, antProjection);
     EXPECT_EQ(pmatrix, molProjection);
+    EXPECT_EQ(pmatrix, greetingsProjection);
     EXPECT_EQ(pmatrix, fractalProjection);
     EXPECT_EQ(pmatrix, embryoProjection);
     EXPECT_EQ(pmatrix, atomProjection);
@@ -190,7 +195,7 @@ TEST(Director, SceneScheduleTable)
         {"fractalScene", 180, 255}, {"atomScene", 255, 285}, {"embryoScene", 285, 330},
     };
     // The scenes entered in the director so far.
-    const std::vector<std::string> entered = {"antScene", "molScene", "fractalScene", "embryoScene", "atomScene"};
+    const std::vector<std::string> entered = {"antScene", "molScene", "greetingsScene", "fractalScene", "embryoScene", "atomScene"};
     const double times[] = {-1e6, -0.5, 0, 30, 59.999, 60, 60.001, 119.999, 120, 120.001, 179.999,
                             180, 180.001, 187.5, 194.999, 195, 195.001, 254.999, 255, 255.001,
                             284.999, 285, 285.001, 329.999, 330, 330.001, 1e6};
@@ -299,7 +304,7 @@ TEST(Director, ReleasesInOrder)
     calls.clear();
     FreeVandrel();
     initialised = false;
-    EXPECT_EQ((std::vector<std::string>{"freeSky", "StopDemoClock", "freeAntScene", "freeMolScene",
+    EXPECT_EQ((std::vector<std::string>{"freeSky", "StopDemoClock", "freeAntScene", "freeMolScene", "freeGreetings",
                                                 "freeFractalScene", "freeEmbryoScene",
                                                 "freeAtomScene"}), calls);
     EXPECT_TRUE(rendererGoneAtFreeSky) << "the renderer is released before the sky";
