@@ -37,14 +37,23 @@ static Picture windowPicture(Display *dpy, Window w, int width, int height)
     return p;
 }
 
-// Share of the pixels with a channel above 40: the dark opening scene under its logo shows
-// a few per cent, a window that has not drawn yet none.
-static double litShare(const Picture &p)
+// A rectangle of the screen.
+struct Area { int x = 0, y = 0, width = 0, height = 0; };
+
+// Share of the pixels outside `skip` with a channel above 40: the dark opening scene under
+// its logo shows a few per cent, a window that has not drawn yet none.
+static double litShare(const Picture &p, const Area &skip = Area())
 {
-    size_t lit = 0;
-    for (size_t i = 0; i < p.rgba.size(); i += 4)
-        lit += std::max(p.rgba[i], std::max(p.rgba[i + 1], p.rgba[i + 2])) > 40;
-    return p.rgba.empty() ? 0 : (double)lit / (p.rgba.size() / 4);
+    size_t lit = 0, counted = 0;
+    for (int y = 0; y < p.height; y++)
+        for (int x = 0; x < p.width; x++) {
+            if (x >= skip.x && x < skip.x + skip.width && y >= skip.y && y < skip.y + skip.height)
+                continue;
+            const uint8_t *q = p.at(x, y);
+            lit += std::max(q[0], std::max(q[1], q[2])) > 40;
+            counted++;
+        }
+    return counted ? (double)lit / counted : 0;
 }
 
 // Share of the pixels of a and b (same size) whose channels differ by more than `step`.
@@ -108,15 +117,24 @@ TEST_F(Vandrel, DemoShowsAndPlaysTheOpeningFullScreenAndEscapeEndsItWithTheModeR
     EXPECT_EQ(during.width, W);
     EXPECT_EQ(during.height, H);
 
-    // The window stays black while the demo loads (minutes in a sanitizer build); the
-    // first frame with light in it belongs to the maker group's logo over the first view of
-    // the ant (0 to 7.4 s, a still camera). A second later is still inside that window.
+    // Until the first frame the window shows what the screen held there (it has no
+    // background of its own), the setup dialog included; the demo loads meanwhile (minutes
+    // in a sanitizer build). The first frame with light outside the dialog's place belongs
+    // to the maker group's logo over the first view of the ant (0 to 7.4 s, a still
+    // camera); a second later is still inside that window.
+    XWindowAttributes placed;
+    ASSERT_TRUE(XGetWindowAttributes(probe, dialog, &placed));
+    Area dialogArea;
+    dialogArea.x = placed.x;
+    dialogArea.y = placed.y;
+    dialogArea.width = placed.width;
+    dialogArea.height = placed.height;
     Picture shown;
-    for (double deadline = harnessNow() + 400; harnessNow() < deadline && litShare(shown) < 0.005;) {
+    for (double deadline = harnessNow() + 400; harnessNow() < deadline && litShare(shown, dialogArea) < 0.005;) {
         usleep(100000);
         shown = windowPicture(probe, demo, W, H);
     }
-    ASSERT_GE(litShare(shown), 0.005) << "the window never showed a frame\n" << program.output();
+    ASSERT_GE(litShare(shown, dialogArea), 0.005) << "the window never showed a frame\n" << program.output();
     usleep(1000000);
     shown = windowPicture(probe, demo, W, H);
 
@@ -146,11 +164,12 @@ TEST_F(Vandrel, DemoShowsAndPlaysTheOpeningFullScreenAndEscapeEndsItWithTheModeR
     EXPECT_LE(heard.foreign, heard.streamEnd / 100) << "the sink played something else";
 
     // The window showed what the capture tool renders for that moment: the picture
-    // letterboxed to 1024 x 576 between black bars, the logo over the ant.
+    // letterboxed to 1024 x 576 between black bars, the logo over the ant (the same pixels
+    // here; the title's frame at 10 s differs in a third of them).
     Picture reference = capturedFrame(3, W, H);
     ASSERT_EQ(reference.width, W);
     EXPECT_GT(litShare(reference), 0.005);
-    EXPECT_LT(differingShare(shown, reference, 24), 0.01) << "the window shows another picture";
+    EXPECT_LT(differingShare(shown, reference, 12), 0.01) << "the window shows another picture";
     for (int y : {0, 95, 672, 767})
         EXPECT_EQ(shown.at(W / 2, y)[0] + shown.at(W / 2, y)[1] + shown.at(W / 2, y)[2], 0) << "row " << y;
 }
