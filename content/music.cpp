@@ -14,6 +14,7 @@
 #include "common.h"      // Rng, fail
 #include "oggwrite.h"    // the Ogg Vorbis encoder
 #include "synth.h"       // the voices and the renderer
+#include "timeline.h"    // the tempo and the scenes' instants
 
 #include <algorithm>     // std::min, std::max
 #include <chrono>        // generation time for the build log
@@ -28,10 +29,10 @@
 
 using namespace synth;
 
-static const double BEAT = 60.0 / 128.0;
-static const double BAR = 4.0 * BEAT;
+static const double BEAT = BEAT_SECONDS;        // the demo's tempo (timeline.h)
+static const double BAR = BAR_SECONDS;
 static const double S16 = BEAT / 4.0;
-static const double END = 330.0;               // the last chord
+static const double END = EMBRYO_END_TIME;      // the last chord
 static const double LENGTH = 334.0;            // with its ring-out
 static const float MASTER = 0.7f;              // the limiter takes about 3 dB off the loudest beats
 

@@ -2,6 +2,7 @@
 // textures plus a depth texture, a 16:9 picture as wide as the window), then one screen
 // quad runs the post-process program into the window, letterboxed to the same picture.
 #include "renderer.h"
+#include "timeline.h"   // PICTURE_ASPECT
 #include <cstdio>     // puts
 #include <cstdlib>    // calloc, free
 
@@ -11,7 +12,7 @@ static const float kQuad[8] = {-1.0f, -1.0f, 1.0f, -1.0f, 1.0f, 1.0f, -1.0f, 1.0
 // The 16:9 letterbox: full window width, height width/1.7777, centred vertically.
 void calcViewDim(Renderer *renderer, int width, int height)
 {
-    int newheight = (int)((double)(float)width / 1.7777);
+    int newheight = (int)((double)(float)width / PICTURE_ASPECT);
     renderer->fviewport[0] = 0;
     renderer->fviewport[1] = 0;
     renderer->fviewport[2] = width;

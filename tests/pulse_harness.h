@@ -1,10 +1,10 @@
 // pulse_harness.h - what the music test and the real program's test need to hear what a
-// PulseAudio null sink played: a stream decoded with libvorbisfile (what the device should
-// get), a recorder of the sink's monitor (parec through a pipe, with a silent stream that
-// keeps the sink from rendering far ahead), and the match of a recording against a stream.
+// PulseAudio null sink played: a recorder of the sink's monitor (parec through a pipe, with a
+// silent stream that keeps the sink from rendering far ahead), and the match of a recording
+// against the reference decoding of a stream (ogg_fixtures.h).
 #pragma once
 #include <gtest/gtest.h>
-#include <vorbis/vorbisfile.h>   // ov_open, ov_read: the reference decode
+#include "ogg_fixtures.h"        // Pcm: the reference decoding
 #include <signal.h>              // kill
 #include <spawn.h>               // posix_spawnp of parec and pacat
 #include <sys/wait.h>            // waitpid
@@ -20,44 +20,6 @@
 #include <vector>
 
 extern char **environ;
-
-// Decoded 16-bit samples, interleaved.
-struct Pcm {
-    std::vector<int16_t> samples;
-    int channels = 0;
-    long rate = 0;
-    size_t frames() const { return channels ? samples.size() / channels : 0; }
-};
-
-// Decodes a file with libvorbisfile into 16-bit little-endian samples, stepping over holes,
-// up to `maxFrames` frames: what the device should get from the player.
-inline Pcm decodeAll(const std::string &path, size_t maxFrames = SIZE_MAX)
-{
-    Pcm pcm;
-    FILE *file = fopen(path.c_str(), "r");
-    if (!file) return pcm;
-    OggVorbis_File vf;
-    if (ov_open(file, &vf, nullptr, 0) < 0) {
-        fclose(file);
-        return pcm;
-    }
-    pcm.channels = ov_info(&vf, -1)->channels;
-    pcm.rate = ov_info(&vf, -1)->rate;
-    char buffer[8192];
-    while (pcm.frames() < maxFrames) {
-        int link = 0;
-        long n = ov_read(&vf, buffer, sizeof buffer, 0, 2, 1, &link);
-        if (n == OV_HOLE) continue;
-        if (n <= 0) break;
-        size_t at = pcm.samples.size();
-        pcm.samples.resize(at + n / 2);
-        memcpy(&pcm.samples[at], buffer, n);
-    }
-    if (pcm.frames() > maxFrames)
-        pcm.samples.resize(maxFrames * pcm.channels);
-    ov_clear(&vf);
-    return pcm;
-}
 
 // Seconds on the monotonic clock.
 inline double pulseNow()

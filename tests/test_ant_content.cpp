@@ -3,7 +3,7 @@
 // triangles with a position, texture coordinate and normal at every corner, unit normals);
 // the ant stands on the ground relief at the camera's target without sinking into it; the
 // plant's foot is at its origin; the images have the sizes and channels the shaders expect.
-#include "test_util.h"  // expectSameBytesAsTheBuild, fileBytes
+#include "director_helpers.h"  // expectGeneratorRepeatsItself, fileBytes
 #include "antworld.h"   // target, relief
 #include <png.h>        // simplified reading API
 #include <cmath>
@@ -19,10 +19,9 @@ std::string runFolder(const std::string &name) { return std::string(VANDREL_RUN_
 
 TEST(AntContent, GeneratorsWriteTheSameBytesEveryRun)
 {
-    expectSameBytesAsTheBuild({
-        {GEN_ANT_MESHES, {"data/ant.obj", "data/plant.obj", "data/ground.obj"}},
-        {GEN_ANT_TEXTURES, {"data/texture/hangya_textura.png", "data/texture/foldkep.png", "data/texture/fu_textura.png"}},
-    });
+    expectGeneratorRepeatsItself(GEN_ANT_MESHES, {"data/ant.obj", "data/plant.obj", "data/ground.obj"});
+    expectGeneratorRepeatsItself(GEN_ANT_TEXTURES, {"data/texture/hangya_textura.png", "data/texture/foldkep.png",
+                                                    "data/texture/fu_textura.png"});
 }
 
 struct Obj {
@@ -109,7 +108,7 @@ TEST(AntContent, AntStandsOnTheGroundAtTheTargetAndThePlantOnItsFoot)
         lowestAboveGround = std::min(lowestAboveGround, above);
     }
     // The target (the thorax) lies inside the ant's bounds, and the ant is about two units long.
-    const float target[3] = {antworld::TARGET_X, antworld::TARGET_Y, antworld::TARGET_Z};
+    const float target[3] = {ANT_X, ANT_Y, ANT_Z};
     for (int k = 0; k < 3; k++) {
         EXPECT_LT(lo[k], target[k]);
         EXPECT_GT(hi[k], target[k]);

@@ -9,12 +9,15 @@
 
 TEST(Content, GeneratorsWriteTheSameBytesEveryRun)
 {
-    expectSameBytesAsTheBuild({
+    struct Generator { const char *program; std::vector<std::string> outputs; };
+    const Generator generators[] = {
         {GEN_OVERLAY, {"data/texture/brellix.png", "data/texture/vandrel.png", "data/texture/korrindax.png",
                        "data/texture/velgard_2013.png", "data/texture/zero.png"}},
         {GEN_SKY_DOME, {"data/sky.obj"}},
         {GEN_NIGHT_SKY, {"data/texture/night_sky.png"}},
-    });
+    };
+    for (const Generator &g : generators)
+        expectGeneratorRepeatsItself(g.program, g.outputs);
 }
 
 // The dome as the sky needs it: a sphere of radius 200 around the origin, every normal and

@@ -83,6 +83,18 @@ void molScene(double)
     glDisable(GL_SCISSOR_TEST);
 }
 void freeMolScene() { calls.push_back("freeMolScene"); }
+static float *fractalProjection = nullptr;
+void initFractalScene(float *p) { calls.push_back("initFractalScene"); fractalProjection = p; }
+void fractalScene(double) { calls.push_back("fractalScene"); }
+void freeFractalScene() { calls.push_back("freeFractalScene"); }
+static float *embryoProjection = nullptr;
+void initEmbryoScene(float *p) { calls.push_back("initEmbryoScene"); embryoProjection = p; }
+void embryoScene(double) { calls.push_back("embryoScene"); }
+void freeEmbryoScene() { calls.push_back("freeEmbryoScene"); }
+static float *atomProjection = nullptr;
+void initAtomScene(float *p) { calls.push_back("initAtomScene"); atomProjection = p; }
+void atomScene(double) { calls.push_back("atomScene"); }
+void freeAtomScene() { calls.push_back("freeAtomScene"); }
 
 // ---- helpers ------------------------------------------------------------------------------
 // Every Director test starts from its own InitVandrel in the real run folder and releases
@@ -134,7 +146,9 @@ static int maxChannel(const Picture &p)
 TEST_F(Director, InitialisesInOrderAndHandsEverySceneTheSharedProjection)
 {
     const std::vector<std::string> order = {"PrepareVandrel", "LoadFallbackLogo", "initSky",
-                                            "initAntScene", "initMolScene", "StartDemoClock"};
+                                            "initAntScene", "initMolScene", "initFractalScene",
+                                            "initEmbryoScene", "initAtomScene",
+                                            "StartDemoClock"};
     EXPECT_EQ(order, initCalls);
     EXPECT_EQ("", initOutput) << "a clean start-up prints nothing";
 
@@ -165,6 +179,9 @@ TEST_F(Director, InitialisesInOrderAndHandsEverySceneTheSharedProjection)
     // One matrix, shared by address, built with 35 degrees, aspect 1.7777f, 0.1 to 1500.
     EXPECT_EQ(pmatrix, antProjection);
     EXPECT_EQ(pmatrix, molProjection);
+    EXPECT_EQ(pmatrix, fractalProjection);
+    EXPECT_EQ(pmatrix, embryoProjection);
+    EXPECT_EQ(pmatrix, atomProjection);
     float expected[16];
     perspectiveMatrix(expected, 35, 1.7777f, 0.1f, 1500);
     for (int i = 0; i < 16; i++)
@@ -180,6 +197,9 @@ TEST_F(Director, SceneScheduleTable)
     const Window timeline[] = {
         {"antScene", -INFINITY, 60},
         {"molScene", 60, 120},
+        {"fractalScene", 180, 255},
+        {"atomScene", 255, 285},
+        {"embryoScene", 285, 330},
     };
     const double times[] = {-1e6, -0.5, 0, 30, 59.999, 60, 60.001, 119.999, 120, 120.001, 179.999,
                             180, 180.001, 187.5, 194.999, 195, 195.001, 254.999, 255, 255.001,
@@ -278,7 +298,8 @@ TEST_F(Director, ReleasesInOrder)
 {
     FreeVandrel();
     running = false;
-    EXPECT_EQ((std::vector<std::string>{"freeSky", "StopDemoClock", "freeAntScene", "freeMolScene"}), calls);
+    EXPECT_EQ((std::vector<std::string>{"freeSky", "StopDemoClock", "freeAntScene", "freeMolScene",
+                                        "freeFractalScene", "freeEmbryoScene", "freeAtomScene"}), calls);
     EXPECT_TRUE(rendererGoneAtFreeSky) << "the renderer is released before the sky";
 }
 

@@ -3,8 +3,8 @@
 // byte-exact checks of what one top-up writes, and a "default" that cannot be opened.
 // Fixture streams come from Debian's sound theme and from our own encoder.
 #include "bx_music.h"        // the module under test
-#include "oggwrite.h"        // fixture streams of any shape
-#include "pulse_harness.h"   // decodeAll, SinkRecorder, listen
+#include "ogg_fixtures.h"    // fixture streams of any shape, the reference decoding
+#include "pulse_harness.h"   // SinkRecorder, listen
 #include "test_util.h"       // fileBytes
 
 #include <gtest/gtest.h>
@@ -50,25 +50,12 @@ void writeFile(const std::string &path, const std::string &bytes)
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// A signal that never repeats: a rising chirp on the first channel, a falling one on the
-// next, a different pitch on each further channel.
+// A chirp stream (ogg_fixtures.h) in the scratch folder.
 std::string makeStream(const std::string &name, int channels, long rate, double seconds,
                        float level = 0.5f)
 {
-    long frames = (long)(seconds * rate);
-    std::vector<float> samples(frames * channels);
-    for (int c = 0; c < channels; c++) {
-        double phase = 0;
-        for (long i = 0; i < frames; i++) {
-            double x = (double)i / frames;
-            double hz = c == 0 ? 200 + 1800 * x : c == 1 ? 1500 - 1100 * x : 300 + 150 * c;
-            hz = std::min(hz, rate * 0.4);
-            phase += hz / rate;
-            samples[i * channels + c] = level * (float)std::sin(6.283185307 * phase);
-        }
-    }
     std::string path = scratch + "/" + name;
-    EXPECT_TRUE(writeOggFile(path.c_str(), samples.data(), frames, channels, rate));
+    writeChirp(path, channels, rate, seconds, level);
     return path;
 }
 

@@ -1,6 +1,6 @@
 // test_util.h - the small helpers every kind of test needs: a temporary directory removed at
-// exit, the files of a fixture directory, whole-file reading, standard-output capture
-// around a call, and the check that content generators write the same bytes every run.
+// exit, the files of a fixture directory, whole-file reading, and standard-output capture
+// around a call.
 #pragma once
 #include <gtest/gtest.h>
 #include <dirent.h>   // opendir, readdir
@@ -68,27 +68,4 @@ std::string captureStdout(F f)
     f();
     fflush(stdout);
     return testing::internal::GetCapturedStdout();
-}
-
-// A content generator (path of the program) and the files it writes, relative to the run folder.
-struct Generator {
-    const char *program;
-    std::vector<std::string> outputs;
-};
-
-// Runs each generator again in a fresh folder: every file it writes there must have the bytes
-// the build wrote into the run folder.
-inline void expectSameBytesAsTheBuild(const std::vector<Generator> &generators)
-{
-    for (const Generator &g : generators) {
-        SCOPED_TRACE(g.program);
-        std::string dir = makeTempDir("content");
-        std::string cmd = "mkdir -p '" + dir + "/data/texture' && cd '" + dir + "' && '" + g.program + "' >/dev/null";
-        ASSERT_EQ(0, system(cmd.c_str()));
-        for (const std::string &f : g.outputs) {
-            std::string fresh = fileBytes(dir + "/" + f);
-            EXPECT_GT(fresh.size(), 1000u) << f;
-            EXPECT_TRUE(fresh == fileBytes(std::string(VANDREL_RUN_DIR) + "/" + f)) << f << " differs between two runs";
-        }
-    }
 }
