@@ -42,4 +42,5 @@ vandrel_test(test_vandrel SOURCES tests/test_vandrel.cpp LIBS vandrel_linux PNG:
   ENV "ALSA_CONFIG_PATH=/usr/share/alsa/alsa.conf:${CMAKE_SOURCE_DIR}/tests/alsa-pulse.conf")
 target_compile_definitions(test_vandrel PRIVATE VANDREL="$<TARGET_FILE:vandrel>"
   CAPTURE_TOOL="$<TARGET_FILE:vandrel-capture>")
+target_include_directories(test_vandrel PRIVATE ${CMAKE_SOURCE_DIR}/content)   # ogg_fixtures.h
 add_dependencies(test_vandrel vandrel vandrel-capture)
