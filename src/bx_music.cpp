@@ -14,7 +14,10 @@
 #include <cstring>    // memset, strerror
 
 snd_pcm_t *bx_audio = nullptr;
-snd_pcm_uframes_t bx_frames = 256;
+// Frames per chunk when the device leaves the period free; every InitMusic starts from it.
+static const snd_pcm_uframes_t DEFAULT_FRAMES = 256;
+
+snd_pcm_uframes_t bx_frames = DEFAULT_FRAMES;
 OggVorbis_File bx_music;
 FILE *bx_music_file = nullptr;
 char *bx_audio_buffer = nullptr;
@@ -52,6 +55,12 @@ static void releaseMusic()
 // Opens the device and the stream and configures the device; plays nothing yet.
 void InitMusic(const char *musicfilename)
 {
+    // A run never inherits the chunk, buffer or layout of an earlier device.
+    bx_frames = DEFAULT_FRAMES;
+    device_buffer = 0;
+    music_channels = 0;
+    music_ended = false;
+
     int err = snd_pcm_open(&bx_audio, "default", SND_PCM_STREAM_PLAYBACK, 0);
     if (err < 0) {
         printf("snd_pcm_open error %s\n", snd_strerror(err));
@@ -89,7 +98,8 @@ void InitMusic(const char *musicfilename)
     unsigned int rate = (unsigned int)info->rate;
     if (err >= 0) err = snd_pcm_hw_params_set_rate_near(bx_audio, hw, &rate, nullptr);
     if (err >= 0) err = snd_pcm_hw_params_set_channels(bx_audio, hw, (unsigned int)music_channels);
-    // Yields a value only when the device allows a single period size; else 256 stays.
+    // Yields a value only when the device allows a single period size; else the default
+    // chunk holds.
     snd_pcm_uframes_t period = 0;
     if (err >= 0 && snd_pcm_hw_params_get_period_size(hw, &period, nullptr) >= 0 && period > 0)
         bx_frames = period;

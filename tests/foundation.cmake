@@ -9,5 +9,5 @@ target_link_options(test_texture PRIVATE -Wl,--wrap=malloc,--wrap=aligned_alloc)
 vandrel_test(test_renderer SOURCES tests/test_renderer.cpp LIBS offscreen GL)
 vandrel_test(test_mesh3d SOURCES tests/test_mesh3d.cpp LIBS offscreen tinyobjloader GL)
 
-# libFuzzer targets for the two file loaders, built only with clang (see tests/fuzz/README).
+# libFuzzer targets for the three file loaders, built only with clang (README, "Robustness").
 include(${CMAKE_SOURCE_DIR}/tests/fuzz/fuzz.cmake OPTIONAL)

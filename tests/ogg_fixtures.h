@@ -8,7 +8,7 @@
 #include "oggwrite.h"            // writeOggFile
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
+#include <cstdint>     // SIZE_MAX
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -21,9 +21,9 @@ struct Pcm {
     size_t frames() const { return channels ? samples.size() / channels : 0; }
 };
 
-// Decodes a whole file with libvorbisfile into 16-bit little-endian samples, stepping over
-// holes: what the device should get from a player.
-inline Pcm decodeAll(const std::string &path)
+// Decodes a file with libvorbisfile into 16-bit little-endian samples, stepping over holes,
+// whole or up to `maxFrames` frames: what the device should get from a player.
+inline Pcm decodeAll(const std::string &path, size_t maxFrames = SIZE_MAX)
 {
     Pcm pcm;
     FILE *file = fopen(path.c_str(), "r");
@@ -36,7 +36,7 @@ inline Pcm decodeAll(const std::string &path)
     pcm.channels = ov_info(&vf, -1)->channels;
     pcm.rate = ov_info(&vf, -1)->rate;
     char buffer[8192];
-    for (;;) {
+    while (pcm.frames() < maxFrames) {
         int link = 0;
         long n = ov_read(&vf, buffer, sizeof buffer, 0, 2, 1, &link);
         if (n == OV_HOLE) continue;
@@ -45,6 +45,8 @@ inline Pcm decodeAll(const std::string &path)
         pcm.samples.resize(at + n / 2);
         memcpy(&pcm.samples[at], buffer, n);
     }
+    if (pcm.frames() > maxFrames)
+        pcm.samples.resize(maxFrames * pcm.channels);
     ov_clear(&vf);
     return pcm;
 }

@@ -36,7 +36,11 @@ vandrel_test(test_frameloop SOURCES tests/test_frameloop.cpp LIBS vandrel_linux 
 target_compile_definitions(test_frameloop PRIVATE FRAMELOOP="$<TARGET_FILE:frameloop>")
 add_dependencies(test_frameloop frameloop test_locale)
 
-# The real program, end to end.
-vandrel_test(test_vandrel SOURCES tests/test_vandrel.cpp LIBS vandrel_linux GL TIMEOUT 600)
-target_compile_definitions(test_vandrel PRIVATE VANDREL="$<TARGET_FILE:vandrel>")
-add_dependencies(test_vandrel vandrel)
+# The real program, end to end: its sound goes through ALSA to the test services' PulseAudio
+# sink "demo", its picture is set beside the capture tool's frame of the same moment.
+vandrel_test(test_vandrel SOURCES tests/test_vandrel.cpp LIBS vandrel_linux PNG::PNG GL TIMEOUT 600
+  ENV "ALSA_CONFIG_PATH=/usr/share/alsa/alsa.conf:${CMAKE_SOURCE_DIR}/tests/alsa-pulse.conf")
+target_compile_definitions(test_vandrel PRIVATE VANDREL="$<TARGET_FILE:vandrel>"
+  CAPTURE_TOOL="$<TARGET_FILE:vandrel-capture>")
+target_include_directories(test_vandrel PRIVATE ${CMAKE_SOURCE_DIR}/content)   # ogg_fixtures.h
+add_dependencies(test_vandrel vandrel vandrel-capture)

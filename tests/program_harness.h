@@ -7,6 +7,15 @@
 #include "dialog_harness.h"   // DialogSpots, measureDialog
 #include "x11_harness.h"      // ScreenMode, WindowWatch, Child, clickAt
 
+// Waits for a started program's setup dialog and gives it time to be laid out and drawn
+// before the first click; None if it never shows.
+inline Window waitForDialog(WindowWatch &w)
+{
+    Window dialog = w.waitMappedNamed("Brellix", 30);
+    usleep(500000);
+    return dialog;
+}
+
 class ProgramTest : public ::testing::Test {
 protected:
     static inline DialogSpots spots;
@@ -35,13 +44,34 @@ protected:
             XCloseDisplay(probe);
         }
     }
+
+    // "Die" in the dialog of `exe`: status 1, no window of the demo's size, the screen mode
+    // as it was. Returns what the program printed.
+    std::string expectDieEndsWithoutAWindow(const char *exe)
+    {
+        if (!program.start({exe})) {
+            ADD_FAILURE() << "cannot start " << exe;
+            return "";
+        }
+        Window dialog = waitForDialog(watch);
+        EXPECT_NE(dialog, None) << program.output();
+        EXPECT_TRUE(dialog != None && clickAt(dialog, spots.die_x, spots.die_y));
+        EXPECT_EQ(program.finish(30), 1) << program.output();
+        watch.pump(0.2);
+        EXPECT_EQ(watch.createdOfSize(1024, 768), (Window)None);
+        EXPECT_EQ(currentMode(probe), original);
+        return program.output();
+    }
+
+    // `exe` without a display: status 1 and the line that says so. Returns what it printed.
+    std::string expectNoDisplayEndsWithAClearLine(const char *exe)
+    {
+        Child run;
+        EXPECT_TRUE(run.start({exe}, {}, {"DISPLAY"}));
+        EXPECT_EQ(run.finish(30), 1);
+        std::string out = run.output();
+        EXPECT_NE(out.find("Cannot open the X display"), std::string::npos) << out;
+        return out;
+    }
 };
 
-// Waits for a started program's setup dialog and gives it time to be laid out and drawn
-// before the first click; None if it never shows.
-inline Window waitForDialog(WindowWatch &w)
-{
-    Window dialog = w.waitMappedNamed("Brellix", 30);
-    usleep(500000);
-    return dialog;
-}

@@ -3,7 +3,7 @@
 // triangles with a position, texture coordinate and normal at every corner, unit normals);
 // the ant stands on the ground relief at the camera's target without sinking into it; the
 // plant's foot is at its origin; the images have the sizes and channels the shaders expect.
-#include "test_util.h"  // makeTempDir, fileBytes
+#include "director_helpers.h"  // expectGeneratorRepeatsItself, fileBytes
 #include "antworld.h"   // target, relief
 #include <png.h>        // simplified reading API
 #include <cmath>
@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <sstream>
 #include <string>
-#include <sys/stat.h>   // mkdir
 #include <vector>
 
 namespace {
@@ -20,20 +19,9 @@ std::string runFolder(const std::string &name) { return std::string(VANDREL_RUN_
 
 TEST(AntContent, GeneratorsWriteTheSameBytesEveryRun)
 {
-    std::string dir = makeTempDir("antcontent");
-    ASSERT_EQ(0, mkdir((dir + "/data").c_str(), 0755));
-    ASSERT_EQ(0, mkdir((dir + "/data/texture").c_str(), 0755));
-    std::string cmd = "cd '" + dir + "' && '" GEN_ANT_MESHES "' >/dev/null && '" GEN_ANT_TEXTURES "'";
-    ASSERT_EQ(0, system(cmd.c_str()));
-    const char *outputs[] = {"data/ant.obj", "data/plant.obj", "data/ground.obj", "data/texture/hangya_textura.png",
-                             "data/texture/foldkep.png", "data/texture/fu_textura.png"};
-    for (const char *f : outputs) {
-        std::string fresh = fileBytes(dir + "/" + f);
-        EXPECT_GT(fresh.size(), 1000u) << f;
-        EXPECT_TRUE(fresh == fileBytes(runFolder(f))) << f << " differs between two runs";
-    }
-    std::string rm = "rm -rf '" + dir + "'";
-    EXPECT_EQ(0, system(rm.c_str()));
+    expectGeneratorRepeatsItself(GEN_ANT_MESHES, {"data/ant.obj", "data/plant.obj", "data/ground.obj"});
+    expectGeneratorRepeatsItself(GEN_ANT_TEXTURES, {"data/texture/hangya_textura.png", "data/texture/foldkep.png",
+                                                    "data/texture/fu_textura.png"});
 }
 
 struct Obj {

@@ -39,11 +39,13 @@ const CameraCase cameraCases[] = {
     {30.5199, 2.0f, 4.863f, 22.0f, 0, 0, 0},
     // Descent: one unit below the first cut, sinking 1/1.5 unit a second.
     {30.52, 0.29076f, 0.673f, 21.04142f, 0, 0, 0},
-    {34.0, 0.29076f, 0.673f, (float)(21.04142 - (34 - 30.52) / 1.5), 0, 0, 0},
+    {34.0, 0.29076f, 0.673f, 18.72142f, 0, 0, 0},                  // 21.04142 - 3.48 / 1.5
     {37.9999, 0.29076f, 0.673f, 16.0548f, 0, 0, 1e-3f},
-    // Orbit: sin and cos of t/3 in double precision (sinf would give 0.273962498 here).
-    {38.0, 0.273961872f, (float)(TY + cos(38.0 / 3) * (2.5752 - TY)), 18.027f, 0, 0, 0},
-    {42.0, (float)(TX + sin(14.0) * (2.045 - TX)), (float)(TY + cos(14.0) * (2.5752 - TY)), 18.027f, 0, 0, 0},
+    // Orbit round the target (0.0769f, 4.863f): x = tx + sin(t/3)(2.045 - tx), y = ty +
+    // cos(t/3)(2.5752 - ty), worked to 50 digits and rounded once to float (sinf would give
+    // 0.273962498 at 38 s).
+    {38.0, 0.273961872f, 2.5866971f, 18.027f, 0, 0, 0},
+    {42.0, 2.02651429f, 4.55017233f, 18.027f, 0, 0, 0},
     // Zoom: along y at z = 17 while the field of view widens 10 degrees a second.
     {45.5, 0.29076f, -3.673f, 17.0f, 1, 25.0f, 1e-6f},
     {50.0, 0.29076f, 0.827f, 17.0f, 1, 70.0f, 1e-6f},
@@ -52,7 +54,9 @@ const CameraCase cameraCases[] = {
     // to the target, at percent = (t - 54.86) / 7.140000000000001 in single precision.
     {52.86, 0.93076f, 7.37779f, 19.91836f, 1, 35.0f, 1e-5f},
     {52.908, 0.926276207f, 0, 0, 1, 35.0f, -1},   // x only: the float percent's own rounding
-    {53.0, (float)(0.74392 + (double)(float)((53 - 54.86) / 7.140000000000001) * (TX - 0.74392)), 0, 0, 1, 35.0f, -1},
+    // The float percent at 53 s is -0.260504216 (exactly -1.86 / 7.14 = -0.2605042017):
+    // x = 0.74392 + percent * (0.0769f - 0.74392), worked to 50 digits.
+    {53.0, 0.917681515f, 0, 0, 1, 35.0f, -1},
     {54.86, 0.74392f, 6.82751f, 19.259f, 1, 35.0f, 0},
     {59.9, 0.27308f, 5.44080f, 17.59742f, 1, 35.0f, 1e-5f},
     {60.0, 0.26374f, 5.41328f, 17.56446f, 1, 35.0f, 1e-5f},

@@ -8,10 +8,30 @@
 // Sentinels: what the caller's variables hold before the dialog.
 constexpr int UNTOUCHED = -7;
 
+// The nine entries of the resolution list, in order, and what each parses to.
+struct Resolution { const char *text; int width, height; };
+static const Resolution kResolutions[] = {
+    {"640x480", 640, 480}, {"800x600", 800, 600}, {"1024x768", 1024, 768}, {"1280x1024", 1280, 1024},
+    {"1600x1200", 1600, 1200}, {"1280x720", 1280, 720}, {"1366x768", 1366, 768}, {"1440x900", 1440, 900},
+    {"1680x1050", 1680, 1050},
+};
+
 static bool clickDemo(DialogWidgets &d)
 {
     gtk_button_clicked(GTK_BUTTON(d.demo));
     return true;
+}
+
+static bool clickDie(DialogWidgets &d)
+{
+    gtk_button_clicked(GTK_BUTTON(d.die));
+    return true;
+}
+
+// Picks entry `i` of the resolution list.
+static void choose(DialogWidgets &d, int i)
+{
+    gtk_combo_box_set_active(GTK_COMBO_BOX(d.combo), i);
 }
 
 static void setTick(DialogWidgets &d, bool ticked)
@@ -45,15 +65,10 @@ TEST(Dialog, EachWayOfLeavingGivesItsResult)
         {"untick, Demo", [](DialogWidgets &d) { setTick(d, false); return clickDemo(d); }, 0, 1024, 768, 0},
         {"untick, tick, Demo", [](DialogWidgets &d) { setTick(d, false); setTick(d, true); return clickDemo(d); },
          0, 1024, 768, 1},
-        {"1366x768, Demo", [](DialogWidgets &d) {
-             gtk_combo_box_set_active(GTK_COMBO_BOX(d.combo), 6); return clickDemo(d); }, 0, 1366, 768, 1},
-        {"Die", [](DialogWidgets &d) { gtk_button_clicked(GTK_BUTTON(d.die)); return true; },
+        {"1366x768, Demo", [](DialogWidgets &d) { choose(d, 6); return clickDemo(d); }, 0, 1366, 768, 1},
+        {"Die", clickDie, 1, UNTOUCHED, UNTOUCHED, UNTOUCHED},
+        {"untick, 640x480, Die", [](DialogWidgets &d) { setTick(d, false); choose(d, 0); return clickDie(d); },
          1, UNTOUCHED, UNTOUCHED, UNTOUCHED},
-        {"untick, 640x480, Die", [](DialogWidgets &d) {
-             setTick(d, false);
-             gtk_combo_box_set_active(GTK_COMBO_BOX(d.combo), 0);
-             gtk_button_clicked(GTK_BUTTON(d.die));
-             return true; }, 1, UNTOUCHED, UNTOUCHED, UNTOUCHED},
         {"close request", sendDialogCloseRequest, 1, UNTOUCHED, UNTOUCHED, UNTOUCHED},
     };
     for (const UserAction &a : table) {
@@ -71,8 +86,9 @@ TEST(Dialog, EachWayOfLeavingGivesItsResult)
 
 TEST(Dialog, OffersTheNineResolutionsInOrderWith1024x768Chosen)
 {
-    const char *expected[] = {"640x480", "800x600", "1024x768", "1280x1024", "1600x1200",
-                              "1280x720", "1366x768", "1440x900", "1680x1050"};
+    std::vector<std::string> expected;
+    for (const Resolution &r : kResolutions)
+        expected.push_back(r.text);
     std::vector<std::string> entries;
     int active = -1;
     bool ticked = false;
@@ -90,10 +106,9 @@ TEST(Dialog, OffersTheNineResolutionsInOrderWith1024x768Chosen)
         active = gtk_combo_box_get_active(GTK_COMBO_BOX(d.combo));
         ticked = gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(d.fullscreen));
         title = gtk_window_get_title(GTK_WINDOW(d.window));
-        gtk_button_clicked(GTK_BUTTON(d.die));
-        return true;
+        return clickDie(d);
     }, &w, &h, &f);
-    EXPECT_EQ(entries, std::vector<std::string>(std::begin(expected), std::end(expected)));
+    EXPECT_EQ(entries, expected);
     EXPECT_EQ(active, 2);
     EXPECT_TRUE(ticked);
     EXPECT_EQ(title, "Brellix");
@@ -101,18 +116,13 @@ TEST(Dialog, OffersTheNineResolutionsInOrderWith1024x768Chosen)
 
 TEST(Dialog, EveryEntryParsesToItsTwoNumbers)
 {
-    const int sizes[9][2] = {{640, 480}, {800, 600}, {1024, 768}, {1280, 1024}, {1600, 1200},
-                             {1280, 720}, {1366, 768}, {1440, 900}, {1680, 1050}};
     for (int i = 0; i < 9; i++) {
-        SCOPED_TRACE(i);
+        SCOPED_TRACE(kResolutions[i].text);
         int w = UNTOUCHED, h = UNTOUCHED, f = UNTOUCHED;
-        int result = runDialog([i](DialogWidgets &d) {
-            gtk_combo_box_set_active(GTK_COMBO_BOX(d.combo), i);
-            return clickDemo(d);
-        }, &w, &h, &f);
+        int result = runDialog([i](DialogWidgets &d) { choose(d, i); return clickDemo(d); }, &w, &h, &f);
         EXPECT_EQ(result, 0);
-        EXPECT_EQ(w, sizes[i][0]);
-        EXPECT_EQ(h, sizes[i][1]);
+        EXPECT_EQ(w, kResolutions[i].width);
+        EXPECT_EQ(h, kResolutions[i].height);
         EXPECT_EQ(f, 1);
     }
 }

@@ -100,18 +100,29 @@ void atomScene(double) { calls.push_back("atomScene"); }
 void freeAtomScene() { calls.push_back("freeAtomScene"); }
 
 // ---- helpers ------------------------------------------------------------------------------
-static bool initialised = false;
+// Every Director test starts from its own InitVandrel in the real run folder and releases
+// it at its end: no test reads what another one left (the call list above included).
+static std::vector<std::string> initCalls;
 static std::string initOutput;
 
-// InitVandrel once, in the real run folder, for the tests that share it.
-static void ensureDirector()
-{
-    if (initialised)
-        return;
-    calls.clear();
-    initOutput = captureStdout([] { InitVandrel(GL_TEST_WIDTH, GL_TEST_HEIGHT); });
-    initialised = true;
-}
+class Director : public ::testing::Test {
+protected:
+    bool running = false;
+    void SetUp() override
+    {
+        REQUIRE_GL();
+        calls.clear();
+        initOutput = captureStdout([] { InitVandrel(GL_TEST_WIDTH, GL_TEST_HEIGHT); });
+        initCalls = calls;
+        calls.clear();
+        running = true;
+    }
+    void TearDown() override
+    {
+        if (running)
+            FreeVandrel();
+    }
+};
 
 // One frame at demo time t, read back from the window.
 static Picture frameAt(double t)
@@ -135,16 +146,14 @@ static int maxChannel(const Picture &p)
 }
 
 // ---- tests ----------------------------------------------------------------------------------
-TEST(Director, InitialisesInOrderAndHandsEverySceneTheSharedProjection)
+TEST_F(Director, InitialisesInOrderAndHandsEverySceneTheSharedProjection)
 {
-    REQUIRE_GL();
-    ensureDirector();
     const std::vector<std::string> order = {"PrepareVandrel", "LoadFallbackLogo", "initSky",
                                             "initAntScene", "initMolScene", "initGreetings",
                                             "initFractalScene",
                                             "initEmbryoScene", "initAtomScene",
                                             "StartDemoClock"};
-    EXPECT_EQ(order, calls);
+    EXPECT_EQ(order, initCalls);
     EXPECT_EQ("", initOutput) << "a clean start-up prints nothing";
 
     // Before the sky: GL state, renderer with its post-process program, the four logos.
@@ -184,39 +193,36 @@ TEST(Director, InitialisesInOrderAndHandsEverySceneTheSharedProjection)
         EXPECT_EQ(expected[i], pmatrix[i]) << "element " << i;
 }
 
-TEST(Director, SceneScheduleTable)
+TEST_F(Director, SceneScheduleTable)
 {
-    REQUIRE_GL();
-    ensureDirector();
-    // The whole timeline; rows are tested in this order, each on its own, bounds strict.
+    // The scenes the director draws, in drawing order, with their windows (open at both
+    // ends). A scene joins the table when it joins the director; where two windows overlap
+    // both draw, in table order.
     struct Window { const char *scene; double from, to; };
     const Window timeline[] = {
-        {"antScene", -INFINITY, 60}, {"molScene", 60, 120}, {"greetingsScene", 120, 195},
-        {"fractalScene", 180, 255}, {"atomScene", 255, 285}, {"embryoScene", 285, 330},
+        {"antScene", -INFINITY, 60},
+        {"molScene", 60, 120},
+        {"greetingsScene", 120, 195},
+        {"fractalScene", 180, 255},
+        {"atomScene", 255, 285},
+        {"embryoScene", 285, 330},
     };
-    // The scenes entered in the director so far.
-    const std::vector<std::string> entered = {"antScene", "molScene", "greetingsScene", "fractalScene", "embryoScene", "atomScene"};
     const double times[] = {-1e6, -0.5, 0, 30, 59.999, 60, 60.001, 119.999, 120, 120.001, 179.999,
                             180, 180.001, 187.5, 194.999, 195, 195.001, 254.999, 255, 255.001,
                             284.999, 285, 285.001, 329.999, 330, 330.001, 1e6};
     for (double t : times) {
         std::vector<std::string> expected;
         for (const Window &w : timeline)
-            if (t > w.from && t < w.to && std::find(entered.begin(), entered.end(), w.scene) != entered.end())
+            if (t > w.from && t < w.to)
                 expected.push_back(w.scene);
         calls.clear();
         selectScene(t);
         EXPECT_EQ(expected, calls) << "t = " << t;
     }
-    // The overlap draws greetings first, then the fractal tunnel.
-    const Window &greetings = timeline[2], &fractal = timeline[3];
-    EXPECT_TRUE(187.5 > greetings.from && 187.5 < greetings.to && 187.5 > fractal.from && 187.5 < fractal.to);
 }
 
-TEST(Director, OverlayScheduleTable)
+TEST_F(Director, OverlayScheduleTable)
 {
-    REQUIRE_GL();
-    ensureDirector();
     GLuint none = 0;
     struct Row { double t; GLuint *logo; };
     const Row rows[] = {
@@ -247,11 +253,8 @@ TEST(Director, OverlayScheduleTable)
     glDeleteTextures(1, &glutLogo);
 }
 
-TEST(Director, FrameComposesSceneLogoAndFinish)
+TEST_F(Director, FrameComposesSceneLogoAndFinish)
 {
-    REQUIRE_GL();
-    ensureDirector();
-    calls.clear();
     Picture plain = frameAt(31);          // the ant stand-in's colour, no logo
     EXPECT_EQ((std::vector<std::string>{"ReadDemoClock", "antScene"}), calls);
     // Texture 0 on the overlay unit leaves the scene visible: the middle keeps its colour,
@@ -297,16 +300,12 @@ TEST(Director, FrameComposesSceneLogoAndFinish)
     EXPECT_LE(glow.at(cx, cy - 20)[1], 2);
 }
 
-TEST(Director, ReleasesInOrder)
+TEST_F(Director, ReleasesInOrder)
 {
-    REQUIRE_GL();
-    ensureDirector();
-    calls.clear();
     FreeVandrel();
-    initialised = false;
+    running = false;
     EXPECT_EQ((std::vector<std::string>{"freeSky", "StopDemoClock", "freeAntScene", "freeMolScene", "freeGreetings",
-                                                "freeFractalScene", "freeEmbryoScene",
-                                                "freeAtomScene"}), calls);
+                                        "freeFractalScene", "freeEmbryoScene", "freeAtomScene"}), calls);
     EXPECT_TRUE(rendererGoneAtFreeSky) << "the renderer is released before the sky";
 }
 

@@ -38,8 +38,6 @@ protected:
                 ASSERT_TRUE(clickAt(dialog, spots.fullscreen_x, spots.fullscreen_y));
             } else if (c == "Demo") {
                 ASSERT_TRUE(clickAt(dialog, spots.demo_x, spots.demo_y));
-            } else if (c == "Die") {
-                ASSERT_TRUE(clickAt(dialog, spots.die_x, spots.die_y));
             }
         }
     }
@@ -129,12 +127,8 @@ TEST_F(FrameLoop, CloseRequestOrInterruptEndsTheRunAndRestoresTheMode)
 // "Die": status 1, and nothing after the dialog runs: no window, no demo, no music.
 TEST_F(FrameLoop, DieEndsTheProgramWithoutAWindow)
 {
-    startThroughDialog({"Die"});
-    EXPECT_EQ(program.finish(30), 1) << program.output();
-    watch.pump(0.2);
-    EXPECT_EQ(watch.createdOfSize(1024, 768), (Window)None);
-    EXPECT_TRUE(readReport(program.output()).empty()) << program.output();
-    EXPECT_EQ(currentMode(probe), original);
+    std::string out = expectDieEndsWithoutAWindow(FRAMELOOP);
+    EXPECT_TRUE(readReport(out).empty()) << out;
 }
 
 // Without a display the dialog cannot open; without OpenGL 4.1 (Mesa's softpipe) the window
@@ -142,10 +136,7 @@ TEST_F(FrameLoop, DieEndsTheProgramWithoutAWindow)
 // full-screen choice leaves the screen mode as it was.
 TEST_F(FrameLoop, NoDisplayOrNoOpenGL41EndsWithAClearLineAndStatus1)
 {
-    ASSERT_TRUE(program.start({FRAMELOOP}, {}, {"DISPLAY"}));
-    EXPECT_EQ(program.finish(30), 1);
-    EXPECT_NE(program.output().find("Cannot open the X display"), std::string::npos) << program.output();
-    EXPECT_TRUE(readReport(program.output()).empty());
+    EXPECT_TRUE(readReport(expectNoDisplayEndsWithAClearLine(FRAMELOOP)).empty());
 
     ASSERT_TRUE(addScreenMode(probe, 1024, 768));
     Child softpipe;

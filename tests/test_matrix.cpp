@@ -46,29 +46,31 @@ TEST(Matrix, SharedProjectionMatchesWorkedValues)
 
 TEST(Matrix, ProjectionStepsKeepTheirPrecision)
 {
-    // Recompute each element the way the design fixes it: tangent and quotients in double,
-    // the near-plane products and the depth terms in single precision.
-    const float fovs[] = {35.0f, 60.0f, 90.0f, 17.3f};
-    const float aspects[] = {1.7777f, 1.3333f, 0.75f};
-    const float nears[] = {0.1f, 0.5f, 3.0f};
-    const float fars[] = {1500.0f, 100.0f, 7.25f};
-    for (float fov : fovs)
-        for (float aspect : aspects)
-            for (size_t k = 0; k < 3; k++) {
-                float near = nears[k], far = fars[k];
-                float m[16];
-                perspectiveMatrix(m, fov, aspect, near, far);
-                float range = (float)(near * tan(fov * 3.141592653589793 / 360.0));
-                float w2 = (range * aspect) * 2.0f;
-                EXPECT_EQ((float)((double)(2.0f * near) / (double)w2), m[0]);
-                EXPECT_EQ((float)((double)(2.0f * near) / (double)(2.0f * range)), m[5]);
-                float sum = far + near, diff = far - near;
-                EXPECT_EQ(-sum / diff, m[10]);
-                EXPECT_EQ((float)(-(2.0 * far * near) / (double)diff), m[14]);
-                // And the meaning: eye depth -near maps to -1, -far to +1.
-                EXPECT_NEAR(-1.0, (m[10] * -near + m[14]) / near, 1e-4);
-                EXPECT_NEAR(1.0, (m[10] * -far + m[14]) / far, 1e-3);
-            }
+    // Worked to 60 digits, each step rounded as the design fixes it: the tangent and the
+    // quotients of m[0], m[5] and m[14] in double, range, its products, far + near and
+    // far - near in single precision (ties to even). The comment names the elements that
+    // come out otherwise when every step is exact and only the result is rounded to float.
+    struct Case { float fov, aspect, near, far, m0, m5, m10, m14; };
+    const Case cases[] = {
+        {35.0f, 1.7777f, 0.1f, 1500.0f, 1.78410006f, 3.17159462f, -1.00013328f, -0.20001334f},  // m0 m5 m10
+        {60.0f, 0.75f, 3.0f, 7.25f, 2.30940127f, 1.7320509f, -2.41176462f, -10.2352943f},       // m0 m5
+        {90.0f, 1.3333f, 3.0f, 7.25f, 0.750018775f, 1.0f, -2.41176462f, -10.2352943f},          // none (a tie, to even)
+        {17.3f, 1.3333f, 0.1f, 1500.0f, 4.93016577f, 6.57338953f, -1.00013328f, -0.20001334f},  // m0 m10
+        {90.0f, 1.7777f, 0.5f, 100.0f, 0.562524617f, 1.0f, -1.0100503f, -1.00502515f},          // none
+        {60.0f, 1.0f, 0.7f, 2.1f, 1.73205078f, 1.73205078f, -2.00000024f, -2.10000014f},        // m10 m14
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(testing::Message() << k.fov << " degrees, aspect " << k.aspect << ", " << k.near << " to " << k.far);
+        float m[16];
+        perspectiveMatrix(m, k.fov, k.aspect, k.near, k.far);
+        EXPECT_EQ(k.m0, m[0]);
+        EXPECT_EQ(k.m5, m[5]);
+        EXPECT_EQ(k.m10, m[10]);
+        EXPECT_EQ(k.m14, m[14]);
+        // And the meaning: eye depth -near maps to -1, -far to +1.
+        EXPECT_NEAR(-1.0, (m[10] * -k.near + m[14]) / k.near, 1e-4);
+        EXPECT_NEAR(1.0, (m[10] * -k.far + m[14]) / k.far, 1e-3);
+    }
 }
 
 TEST(Matrix, ConstructorsOverwriteEverything)
@@ -132,13 +134,19 @@ TEST(Matrix, RotationTable)
 
 TEST(Matrix, RotationUsesSinglePrecisionTrigonometry)
 {
-    const float rx = 0.7f, ry = -1.3f, rz = 2.9f;
+    // Worked to 60 digits from the float angles: each sine and cosine rounded to float (as
+    // sinf and cosf give them; the angles are ones whose sines and cosines lie well clear of
+    // a rounding midpoint), then every product, sum and difference of the table rounded to
+    // float in order. With double-precision sines and cosines m[1], m[4], m[8] and m[10]
+    // would come out otherwise.
+    const float expected[16] = {-0.597000122f, 0.359153301f, -0.717356086f, 0,
+                                -0.270361036f, 0.751810074f, 0.601403773f, 0,
+                                0.755311668f, 0.552983284f, -0.351729631f, 0,
+                                0, 0, 0, 1};
     float m[16];
-    rotate(m, rx, ry, rz);
-    EXPECT_EQ(cosf(rz) * cosf(ry), m[0]);
-    EXPECT_EQ(-sinf(ry), m[2]);
-    EXPECT_EQ(cosf(rz) * sinf(rx) * sinf(ry) - cosf(rx) * sinf(rz), m[4]);
-    EXPECT_EQ(cosf(ry) * cosf(rx), m[10]);
+    rotate(m, 2.1f, 0.8f, 2.6f);
+    for (int i = 0; i < 16; i++)
+        EXPECT_EQ(expected[i], m[i]) << "element " << i;
     // A rotation keeps lengths: the columns are orthonormal.
     for (int a = 0; a < 3; a++)
         for (int b = 0; b < 3; b++) {

@@ -2,18 +2,17 @@
 // in real time (what it played is recorded from its monitor), ALSA's file plugin for
 // byte-exact checks of what one top-up writes, and a "default" that cannot be opened.
 // Fixture streams come from Debian's sound theme and from our own encoder.
-#include "bx_music.h"     // the module under test
-#include "ogg_fixtures.h" // fixture streams of any shape, the reference decoding
-#include "test_util.h"    // fileBytes
+#include "bx_music.h"        // the module under test
+#include "ogg_fixtures.h"    // fixture streams of any shape, the reference decoding
+#include "pulse_harness.h"   // SinkRecorder, listen
+#include "test_util.h"       // fileBytes
 
 #include <gtest/gtest.h>
 #include <alsa/asoundlib.h>   // snd_config_update_free_global, parameter queries
-#include <signal.h>           // kill
-#include <spawn.h>            // posix_spawnp of parec
+#include <dirent.h>           // the process's open descriptors
+#include <fcntl.h>            // fcntl: is a descriptor still open
 #include <sys/stat.h>         // stat
-#include <sys/wait.h>         // waitpid
-#include <time.h>             // clock_gettime
-#include <unistd.h>           // usleep, getpid
+#include <unistd.h>           // usleep, getpid, readlink
 
 #include <algorithm>
 #include <cmath>
@@ -22,12 +21,8 @@
 #include <cstring>
 #include <filesystem>         // removing the scratch folder
 #include <fstream>
-#include <mutex>              // the recording, shared with its reader thread
 #include <string>
-#include <thread>             // reads the recorder's pipe while the music plays
 #include <vector>
-
-extern char **environ;
 
 namespace {
 
@@ -92,13 +87,6 @@ void useFileDevice(const std::string &out, const std::string &device = "buffer_f
             "\" format \"raw\" }\n");
 }
 
-double now()
-{
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return t.tv_sec + t.tv_nsec * 1e-9;
-}
-
 // The rate and channels the device was configured with.
 void deviceLayout(unsigned &channels, unsigned &rate)
 {
@@ -126,11 +114,33 @@ void expectStreamThenSilence(const std::string &written, const Pcm &ref, size_t 
     EXPECT_EQ(nonzero, 0u) << "after the end of the stream the device must get silence";
 }
 
+// The descriptors this process holds open on `path`, or on anything when `path` is empty.
+int openDescriptors(const std::string &path = "")
+{
+    int count = 0;
+    DIR *dir = opendir("/proc/self/fd");
+    if (!dir) return -1;
+    int own = dirfd(dir);
+    while (dirent *e = readdir(dir)) {
+        if (e->d_name[0] == '.' || atoi(e->d_name) == own) continue;
+        char target[4096];
+        ssize_t n = readlink(("/proc/self/fd/" + std::string(e->d_name)).c_str(), target, sizeof target - 1);
+        if (n < 0) continue;
+        target[n] = '\0';
+        count += path.empty() || path == target;
+    }
+    closedir(dir);
+    return count;
+}
+
 struct Played {
     std::string written;     // what the device received
     std::string said;        // what the player printed
     size_t chunkBytes = 0;
     snd_pcm_uframes_t frames = 0, buffer = 0, threshold = 0;
+    bool deviceAfterInit = false;   // InitMusic kept the device open
+    int musicAfterInit = 0;         // descriptors on the music file once InitMusic returned
+    int descriptorsLeft = 0;        // descriptors opened by the run and still open after FreeMusic
 };
 
 // Plays `path` on the file device through `topUps` frames of the loop and releases it.
@@ -141,7 +151,10 @@ Played playToFile(const std::string &path, int topUps, const std::string &device
     remove(out.c_str());
     useFileDevice(out, device);
     testing::internal::CaptureStdout();
+    int before = openDescriptors();
     InitMusic(path.c_str());
+    run.deviceAfterInit = bx_audio != nullptr;
+    run.musicAfterInit = openDescriptors(std::filesystem::weakly_canonical(path).string());
     if (bx_audio) {
         run.chunkBytes = (size_t)bx_audio_buffer_size;
         run.frames = bx_frames;
@@ -155,6 +168,7 @@ Played playToFile(const std::string &path, int topUps, const std::string &device
     for (int i = 0; i < topUps; i++)
         SyncPlay();
     FreeMusic();
+    run.descriptorsLeft = openDescriptors() - before;
     fflush(stdout);
     run.said = testing::internal::GetCapturedStdout();
     run.written = fileBytes(out);
@@ -198,16 +212,12 @@ protected:
 };
 
 // PulseAudio: a private null sink for this process (the sink of the test services may be
-// shared with other tests), and parec recording its monitor through a pipe.
+// shared with other tests), and parec recording its monitor.
 class MusicPulse : public Music {
 protected:
     int module = -1;
     std::string sink;
-    pid_t recorder = -1, silence = -1;
-    int pipeFd = -1;
-    std::thread reader;
-    std::mutex lock;
-    std::vector<int16_t> recording;
+    SinkRecorder recorder;
 
     void SetUp() override
     {
@@ -225,123 +235,13 @@ protected:
     }
     void TearDown() override
     {
-        stopRecording();
+        recorder.stop();
         Music::TearDown();
         if (module >= 0)
             (void)!system(("pactl unload-module " + std::to_string(module)).c_str());
         unsetenv("PULSE_SINK");
     }
-    // A silent stream with a short latency keeps the sink from rendering far ahead: a
-    // stream that arrives then replaces little that its monitor has already recorded.
-    void startSilence()
-    {
-        const char *argv[] = {"pacat", "-d", sink.c_str(), "--raw", "--format=s16le", "--rate=44100",
-                              "--channels=2", "--latency-msec=10", "/dev/zero", nullptr};
-        ASSERT_EQ(posix_spawnp(&silence, "pacat", nullptr, nullptr, (char **)argv, environ), 0);
-    }
-    void startRecording()
-    {
-        startSilence();
-        int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
-        std::string device = sink + ".monitor";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        const char *argv[] = {"parec", "-d", device.c_str(), "--raw", "--format=s16le", "--rate=44100",
-                              "--channels=2", "--latency-msec=20", nullptr};
-        ASSERT_EQ(posix_spawnp(&recorder, "parec", &actions, nullptr, (char **)argv, environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        pipeFd = fds[0];
-        reader = std::thread([this] {
-            char buffer[16384];
-            std::string pending;
-            ssize_t n;
-            while ((n = read(pipeFd, buffer, sizeof buffer)) > 0) {
-                pending.append(buffer, n);
-                size_t whole = pending.size() / 2 * 2;
-                std::lock_guard<std::mutex> guard(lock);
-                size_t at = recording.size();
-                recording.resize(at + whole / 2);
-                memcpy(&recording[at], pending.data(), whole);
-                pending.erase(0, whole);
-            }
-        });
-        // The music starts only once the recorder delivers: what plays before is not heard.
-        for (double deadline = now() + 10; recordedFrames() == 0 && now() < deadline;)
-            usleep(10000);
-        ASSERT_GT(recordedFrames(), 0u) << "parec records nothing";
-    }
-    size_t recordedFrames()
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        return recording.size() / 2;
-    }
-    void stopRecording()
-    {
-        if (silence > 0) {
-            kill(silence, SIGTERM);
-            int status;
-            waitpid(silence, &status, 0);
-            silence = -1;
-        }
-        if (recorder <= 0) return;
-        kill(recorder, SIGTERM);
-        int status;
-        waitpid(recorder, &status, 0);
-        recorder = -1;
-        reader.join();
-        close(pipeFd);
-        pipeFd = -1;
-    }
 };
-
-// How a recording relates to the stream: its sounds should be the stream's next frames.
-// Silence may come between (the monitor can miss what the sink re-rendered), and the frames
-// where the recording rejoins the stream may be mixed: those are counted, not failed.
-struct Hearing {
-    size_t foreign = 0;           // sound frames that are not the stream's next frames
-    size_t heard = 0;             // stream frames heard
-    size_t streamEnd = 0;         // stream position reached
-    size_t endAt = 0;             // recording frame just after the stream's last frame heard
-};
-
-Hearing listen(const std::vector<int16_t> &rec, const Pcm &ref)
-{
-    Hearing h;
-    size_t frames = rec.size() / 2, n = ref.frames();
-    auto same = [&](size_t r, size_t s) {
-        return std::abs(rec[2 * r] - ref.samples[2 * s]) <= 1 && std::abs(rec[2 * r + 1] - ref.samples[2 * s + 1]) <= 1;
-    };
-    size_t pos = 0;
-    for (size_t r = 0; r < frames; r++) {
-        bool silent = rec[2 * r] == 0 && rec[2 * r + 1] == 0;
-        if (pos < n && same(r, pos) && !(silent && pos == 0)) {
-            pos++;
-            h.heard++;
-            h.endAt = r + 1;
-            continue;
-        }
-        if (silent) continue;
-        // A sound elsewhere: it must continue the stream further on.
-        size_t found = SIZE_MAX;
-        for (size_t k = pos; k + 32 <= n && r + 32 <= frames && found == SIZE_MAX; k++) {
-            bool match = true;
-            for (size_t i = 0; i < 32 && match; i++) match = same(r + i, k + i);
-            if (match) found = k;
-        }
-        if (found == SIZE_MAX) {
-            h.foreign++;
-            continue;
-        }
-        pos = found;
-        r--;
-    }
-    h.streamEnd = pos;
-    return h;
-}
 
 // Through PulseAudio in real time: what the sink played is the decoded stream, to its end,
 // followed by silence (no last chunk repeated after the end).
@@ -351,7 +251,7 @@ TEST_F(MusicPulse, PlaysTheDecodedStreamThenSilence)
     Pcm ref = decodeAll(path);
     ASSERT_EQ(ref.frames(), 66150u);
 
-    startRecording();
+    ASSERT_TRUE(recorder.start(sink)) << "parec records nothing";
     InitMusic(path.c_str());
     ASSERT_NE(bx_audio, nullptr);
     EXPECT_EQ(bx_frames, 256u);
@@ -369,17 +269,18 @@ TEST_F(MusicPulse, PlaysTheDecodedStreamThenSilence)
     // Play until the recording holds the stream's end and half a second after it: the
     // sink's monitor delivers what was played with a lag of its own.
     Hearing h;
-    for (double deadline = now() + 12; now() < deadline;) {
+    std::vector<int16_t> recording;
+    for (double deadline = pulseNow() + 12; pulseNow() < deadline;) {
         for (int i = 0; i < 10; i++) {
             SyncPlay();
             usleep(10000);
         }
-        std::lock_guard<std::mutex> guard(lock);
+        recording = recorder.samples();
         h = listen(recording, ref);
         if (h.streamEnd == ref.frames() && recording.size() / 2 >= h.endAt + 22050) break;
     }
     FreeMusic();
-    stopRecording();
+    recorder.stop();
     writeFile(scratch + "/recorded.raw", std::string((const char *)recording.data(), recording.size() * 2));
 
     EXPECT_LE(h.foreign, ref.frames() / 100) << "the sink played something that is not the decoded stream";
@@ -441,6 +342,9 @@ TEST_F(Music, TopUpsOfAnInstantDeviceAreBoundedAndExact)
     EXPECT_EQ(all.written.size(), (size_t)topUps * 4096 * 4);
     expectStreamThenSilence(all.written, ref, all.chunkBytes);
     EXPECT_EQ(all.said, "");
+    EXPECT_TRUE(all.deviceAfterInit);
+    EXPECT_EQ(all.musicAfterInit, 1) << "the decoder reads the music file";
+    EXPECT_EQ(all.descriptorsLeft, 0) << "FreeMusic closes the device and the music file";
 }
 
 // Streams of every shape reach the device byte for byte, in whole chunks of their own
@@ -550,10 +454,9 @@ TEST_F(Music, UnreadableFilesGiveOneLineAndASilentRun)
         std::string path = scratch + "/" + c.name;
         if (c.exists) writeFile(path, c.bytes);
         Played run = playToFile(path, 3);
-        FreeMusic();
-        EXPECT_EQ(bx_audio, nullptr);
-        EXPECT_EQ(bx_music_file, nullptr);
-        EXPECT_EQ(bx_audio_buffer, nullptr);
+        EXPECT_FALSE(run.deviceAfterInit) << "the device stays open";
+        EXPECT_EQ(run.musicAfterInit, 0) << "the music file stays open";
+        EXPECT_EQ(run.descriptorsLeft, 0);
         EXPECT_NE(run.said.find(path), std::string::npos) << run.said;
         EXPECT_NE(run.said.find("without sound"), std::string::npos) << run.said;
         EXPECT_EQ(std::count(run.said.begin(), run.said.end(), '\n'), 1) << run.said;
@@ -568,34 +471,52 @@ TEST_F(Music, RefusedLayoutGivesOneLineAndASilentRun)
     Played run = playToFile(path, 3, "buffer_frames 4096 channels 2");
     EXPECT_EQ(run.said.rfind("software setting error:", 0), 0u) << run.said;
     EXPECT_EQ(std::count(run.said.begin(), run.said.end(), '\n'), 1) << run.said;
-    EXPECT_EQ(bx_audio, nullptr);
+    EXPECT_FALSE(run.deviceAfterInit) << "the device stays open";
+    EXPECT_EQ(run.musicAfterInit, 0) << "the music file stays open";
+    EXPECT_EQ(run.descriptorsLeft, 0);
     EXPECT_EQ(run.written.size(), 0u);
 }
 
-// No device at all: the message, then nothing else happens and nothing breaks.
+// No device at all: the message, then nothing else happens and nothing breaks: the music
+// file is never opened, and releasing twice is harmless.
 TEST_F(Music, NoDeviceMeansASilentRun)
 {
     std::string path = makeStream("nodevice.ogg", 2, 44100, 0.5);
     useAlsa("pcm.!default { type hw card 31 device 0 }\n");
     testing::internal::CaptureStdout();
+    int before = openDescriptors();
     InitMusic(path.c_str());
+    int music = openDescriptors(std::filesystem::weakly_canonical(path).string());
+    int afterInit = openDescriptors() - before;
     for (int i = 0; i < 3; i++) SyncPlay();
     FreeMusic();
     FreeMusic();
+    int afterFree = openDescriptors() - before;
     fflush(stdout);
     std::string said = testing::internal::GetCapturedStdout();
     EXPECT_EQ(said.rfind("snd_pcm_open error ", 0), 0u) << said;
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
-    EXPECT_EQ(bx_audio, nullptr);
-    EXPECT_EQ(bx_music_file, nullptr);
+    EXPECT_EQ(music, 0) << "the music file was opened without a device";
+    EXPECT_EQ(afterInit, 0);
+    EXPECT_EQ(afterFree, 0);
 }
 
-// Releasing before anything was opened is harmless.
+// Releasing a player that holds nothing (never opened, or released already) prints
+// nothing and closes nothing: no descriptor of the process is touched.
 TEST_F(Music, FreeWithoutInitIsSafe)
 {
-    FreeMusic();
-    SyncPlay();
-    EXPECT_EQ(bx_audio, nullptr);
+    FILE *other = tmpfile();
+    ASSERT_NE(other, nullptr);
+    int before = openDescriptors();
+    std::string said = captureStdout([] {
+        FreeMusic();
+        SyncPlay();
+        FreeMusic();
+    });
+    EXPECT_EQ(said, "");
+    EXPECT_EQ(openDescriptors(), before);
+    EXPECT_NE(fcntl(fileno(other), F_GETFD), -1) << "a descriptor of the process was closed";
+    fclose(other);
 }
 
 }  // namespace

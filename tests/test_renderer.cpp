@@ -117,23 +117,6 @@ TEST(Renderer, CreateBuildsACompleteFramebuffer)
     EXPECT_EQ((GLenum)GL_NO_ERROR, glGetError());
 }
 
-TEST(Renderer, IncompleteFramebufferSaysNotComplete)
-{
-    REQUIRE_GL();
-    // A zero-width window gives textures without texels: GL refuses the attachments.
-    Renderer r;
-    std::string out = captureStdout([&] { r = createRenderer(2, 2, 0, 0); });
-    EXPECT_EQ("Not complete\n", out);
-    // The record is usable anyway: both stages run and it releases cleanly.
-    renderFirstStage(r);
-    const char *names[3] = {"color1", "color2", "depth"};
-    renderSecondStage(r, names);
-    freeRenderer(r);
-    while (glGetError() != GL_NO_ERROR) {
-    }
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-}
-
 namespace {
 
 // A post-process program: red from color1, green from color2, blue from depth.
@@ -157,7 +140,58 @@ const char *kSceneFragment =
     "layout(location = 1) out vec4 second;\n"
     "void main() { first = vec4(1.0, 0.0, 0.0, 1.0); second = vec4(0.0, 1.0, 0.0, 1.0); }\n";
 
+// The GL errors raised since the last call, oldest first.
+std::vector<GLenum> glErrors()
+{
+    std::vector<GLenum> errors;
+    for (GLenum e; (e = glGetError()) != GL_NO_ERROR;)
+        errors.push_back(e);
+    return errors;
+}
+
 }  // namespace
+
+TEST(Renderer, IncompleteFramebufferSaysNotComplete)
+{
+    REQUIRE_GL();
+    glErrors();    // whatever an earlier test left
+    // The window starts in a colour that the second stage must clear away.
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glClearColor(0.2f, 0.4f, 0.6f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glClearColor(0, 0, 0, 0);
+
+    // A zero-width window gives textures without texels: GL refuses the attachments.
+    Renderer r;
+    std::string out = captureStdout([&] { r = createRenderer(2, 2, 0, 0); });
+    EXPECT_EQ("Not complete\n", out);
+    EXPECT_EQ(std::vector<GLenum>{}, glErrors()) << "creating the renderer";
+    r.screen_shaders[0] = createShader(GL_VERTEX_SHADER, kPostVertex);
+    r.screen_shaders[1] = createShader(GL_FRAGMENT_SHADER, kPostFragment);
+    r.screen_prg = createProgram(2, r.screen_shaders);
+    ASSERT_NE(0u, r.screen_prg);
+
+    // The record is usable anyway: both stages run and it releases cleanly. Clearing a
+    // framebuffer that is not complete is the one error GL defines on this path.
+    renderFirstStage(r);
+    EXPECT_EQ(std::vector<GLenum>{GL_INVALID_FRAMEBUFFER_OPERATION}, glErrors()) << "first stage";
+    const char *names[3] = {"color1", "color2", "depth"};
+    renderSecondStage(r, names);
+    drawQuad(r);
+    EXPECT_EQ(std::vector<GLenum>{}, glErrors()) << "second stage";
+    // The second stage cleared the whole window; the empty picture draws nothing on it.
+    std::vector<uint8_t> px((size_t)GL_TEST_WIDTH * GL_TEST_HEIGHT * 4);
+    glReadPixels(0, 0, GL_TEST_WIDTH, GL_TEST_HEIGHT, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    size_t lit = 0;
+    for (size_t i = 0; i < px.size(); i += 4)
+        lit += px[i] || px[i + 1] || px[i + 2];
+    EXPECT_EQ(0u, lit) << "pixels the stages did not clear";
+
+    deleteProgram(r.screen_prg, 2, r.screen_shaders);
+    freeRenderer(r);
+    EXPECT_EQ(std::vector<GLenum>{}, glErrors()) << "releasing";
+}
+
 
 TEST(Renderer, FrameThroughBothStages)
 {

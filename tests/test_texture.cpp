@@ -9,6 +9,7 @@
 #include "texture.h"
 #include <zlib.h>         // crc32 for hand-made chunks
 #include <cstring>
+#include <set>
 #include <sstream>
 #include <vector>
 
@@ -407,13 +408,16 @@ TEST(Texture, PngSuiteMatchesItsDescriptions)
     REQUIRE_GL();
     std::vector<std::string> names = filesEndingIn(kSuite, ".png", false);
     ASSERT_GE(names.size(), 30u) << "PNG suite missing: install golang-1.19-src";
-    int checked = 0;
+    std::set<std::pair<int, int>> layouts;    // (colour type, bit depth) of the images compared
+    bool interlaced = false;
     for (const std::string &name : names) {
         std::string png = kSuite + "/" + name + ".png", sng = kSuite + "/" + name + ".sng";
         Described d;
         ASSERT_TRUE(describe(sng, png, d)) << name;
         std::string bytes = fileBytes(png);
         int fileType = (uint8_t)bytes[25];
+        layouts.insert({fileType, (uint8_t)bytes[24]});
+        interlaced |= bytes[28] == 1;
         bool hasTrns = bytes.find("tRNS") != std::string::npos;
         GLuint tex = 0;
         std::string out = captureStdout([&] { tex = loadPNGTexture(png.c_str()); });
@@ -436,10 +440,14 @@ TEST(Texture, PngSuiteMatchesItsDescriptions)
                         break;
                     }
             }
-        checked++;
         glDeleteTextures(1, &tex);
     }
-    EXPECT_EQ((int)names.size(), checked);
+    // The images compared span every layout PNG allows, and interlacing.
+    const std::set<std::pair<int, int>> allLayouts = {
+        {0, 1}, {0, 2}, {0, 4}, {0, 8}, {0, 16}, {2, 8}, {2, 16}, {3, 1}, {3, 2}, {3, 4}, {3, 8},
+        {4, 8}, {4, 16}, {6, 8}, {6, 16}};
+    EXPECT_EQ(allLayouts, layouts);
+    EXPECT_TRUE(interlaced) << "no interlaced image was compared";
 }
 
 TEST(Texture, BadFilesGiveZeroAndOneLineNamingThem)

@@ -1,54 +1,185 @@
-// The real `vandrel` program end to end under Xvfb, worked as a viewer would: the setup
-// dialog shows first; "Demo" opens the demo full screen at the chosen size and Escape
-// ends it with the screen mode put back; "Die" ends the program without a window.
+// The real `vandrel` program end to end under Xvfb and PulseAudio, worked as a viewer would:
+// the setup dialog shows first; "Demo" opens the demo full screen at the chosen size, the
+// window shows the opening scene (read back from the screen, set beside the capture tool's
+// frame of the same moment) and the null sink "demo" plays the opening of the soundtrack
+// (recorded from its monitor); Escape ends it with the screen mode put back; "Die" ends the
+// program without a window.
 #include <gtest/gtest.h>
-#include "program_harness.h"   // ProgramTest, waitForDialog
+// XRender (through XRandR) names its picture handle Picture too: renamed while it is read.
+#define Picture XRenderPicture
+#include "program_harness.h"    // ProgramTest, waitForDialog
+#undef Picture
+#include "director_helpers.h"   // Picture, readPicture, makeTempDir
+#include "pulse_harness.h"      // SinkRecorder, decodeAll, listen
+#include <algorithm>
+#include <cmath>
+
+// What window w shows now, read from the X server.
+static Picture windowPicture(Display *dpy, Window w, int width, int height)
+{
+    Picture p;
+    XImage *image = XGetImage(dpy, w, 0, 0, width, height, AllPlanes, ZPixmap);
+    if (!image)
+        return p;
+    p.width = width;
+    p.height = height;
+    p.rgba.resize((size_t)width * height * 4);
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++) {
+            unsigned long pixel = XGetPixel(image, x, y);
+            uint8_t *q = &p.rgba[((size_t)y * width + x) * 4];
+            q[0] = (uint8_t)((pixel & image->red_mask) >> __builtin_ctzl(image->red_mask));
+            q[1] = (uint8_t)((pixel & image->green_mask) >> __builtin_ctzl(image->green_mask));
+            q[2] = (uint8_t)((pixel & image->blue_mask) >> __builtin_ctzl(image->blue_mask));
+            q[3] = 255;
+        }
+    XDestroyImage(image);
+    return p;
+}
+
+// A rectangle of the screen.
+struct Area { int x = 0, y = 0, width = 0, height = 0; };
+
+// Share of the pixels outside `skip` with a channel above 40: the dark opening scene under
+// its logo shows a few per cent, a window that has not drawn yet none.
+static double litShare(const Picture &p, const Area &skip = Area())
+{
+    size_t lit = 0, counted = 0;
+    for (int y = 0; y < p.height; y++)
+        for (int x = 0; x < p.width; x++) {
+            if (x >= skip.x && x < skip.x + skip.width && y >= skip.y && y < skip.y + skip.height)
+                continue;
+            const uint8_t *q = p.at(x, y);
+            lit += std::max(q[0], std::max(q[1], q[2])) > 40;
+            counted++;
+        }
+    return counted ? (double)lit / counted : 0;
+}
+
+// Share of the pixels of a and b (same size) whose channels differ by more than `step`.
+static double differingShare(const Picture &a, const Picture &b, int step)
+{
+    if (a.rgba.size() != b.rgba.size() || a.rgba.empty())
+        return 1;
+    size_t differ = 0;
+    for (size_t i = 0; i < a.rgba.size(); i += 4) {
+        int d = 0;
+        for (int c = 0; c < 3; c++)
+            d = std::max(d, std::abs(a.rgba[i + c] - b.rgba[i + c]));
+        differ += d > step;
+    }
+    return (double)differ / (a.rgba.size() / 4);
+}
+
+// The capture tool's frame of demo time t at width x height, rendered headless.
+static Picture capturedFrame(double t, int width, int height)
+{
+    std::string dir = makeTempDir("vandrel-shot");
+    char name[32];
+    snprintf(name, sizeof name, "/t%07.3f.png", t);
+    std::string cmd = std::string("'") + CAPTURE_TOOL + "' --size " + std::to_string(width) + "x" +
+                      std::to_string(height) + " --at " + std::to_string(t) + " --out '" + dir + "' >/dev/null";
+    EXPECT_EQ(0, system(cmd.c_str())) << cmd;
+    return readPicture(dir + name);
+}
 
 class Vandrel : public ProgramTest {
 protected:
-    // Starts the program in the run folder and waits for its dialog; None if it never shows.
+    // Starts the program in the run folder, its sound going to the sink "demo", and waits
+    // for its dialog; None if it never shows.
     Window startAndWaitForDialog()
     {
-        if (!program.start({VANDREL}))
+        if (!program.start({VANDREL}, {"PULSE_SINK=demo"}))
             return None;
         return waitForDialog(watch);
     }
 };
 
-TEST_F(Vandrel, DemoOpensTheDemoFullScreenAndEscapeEndsItWithTheModeRestored)
+TEST_F(Vandrel, DemoShowsAndPlaysTheOpeningFullScreenAndEscapeEndsItWithTheModeRestored)
 {
-    ASSERT_TRUE(addScreenMode(probe, 1024, 768));
+    ASSERT_NE(getenv("PULSE_SERVER"), nullptr) << "run the tests with scripts/with-services";
+    const int W = 1024, H = 768;
+    // The soundtrack's first 20 s, as the device should get them.
+    Pcm opening = decodeAll("data/mantra.ogg", 20 * 44100);
+    ASSERT_EQ(opening.rate, 44100);
+    ASSERT_EQ(opening.channels, 2);
+    SinkRecorder recorder;
+    ASSERT_TRUE(recorder.start("demo")) << "parec records nothing from demo.monitor";
+
+    ASSERT_TRUE(addScreenMode(probe, W, H));
     Window dialog = startAndWaitForDialog();
     ASSERT_NE(dialog, None) << program.output();
     ASSERT_TRUE(clickAt(dialog, spots.demo_x, spots.demo_y));
 
-    Window demo = watch.waitMappedOfSize(1024, 768, 60);
+    Window demo = watch.waitMappedOfSize(W, H, 60);
     ASSERT_NE(demo, None) << program.output();
     ScreenMode during = currentMode(probe);
-    EXPECT_EQ(during.width, 1024);
-    EXPECT_EQ(during.height, 768);
+    EXPECT_EQ(during.width, W);
+    EXPECT_EQ(during.height, H);
+
+    // Until the first frame the window shows what the screen held there (it has no
+    // background of its own), the setup dialog included; the demo loads meanwhile (minutes
+    // in a sanitizer build). The first frame with light outside the dialog's place belongs
+    // to the maker group's logo over the first view of the ant (0 to 7.4 s, a still
+    // camera); a second later is still inside that window.
+    XWindowAttributes placed;
+    ASSERT_TRUE(XGetWindowAttributes(probe, dialog, &placed));
+    Area dialogArea;
+    dialogArea.x = placed.x;
+    dialogArea.y = placed.y;
+    dialogArea.width = placed.width;
+    dialogArea.height = placed.height;
+    Picture shown;
+    for (double deadline = harnessNow() + 400; harnessNow() < deadline && litShare(shown, dialogArea) < 0.005;) {
+        usleep(100000);
+        shown = windowPicture(probe, demo, W, H);
+    }
+    ASSERT_GE(litShare(shown, dialogArea), 0.005) << "the window never showed a frame\n" << program.output();
+    usleep(1000000);
+    shown = windowPicture(probe, demo, W, H);
+
+    // Let the music play on until the recording holds the track's first 4 s.
+    Hearing heard;
+    for (double deadline = harnessNow() + 60; harnessNow() < deadline; usleep(500000)) {
+        heard = listen(recorder.samples(), opening);
+        if (heard.streamEnd >= 4 * 44100)
+            break;
+    }
 
     ASSERT_TRUE(typeEscape(demo));
-    // The key waits in the queue while the demo loads (minutes in a sanitizer build).
-    EXPECT_EQ(program.finish(400), 0) << program.output();
+    EXPECT_EQ(program.finish(60), 0) << program.output();
     EXPECT_FALSE(program.timed_out);
     EXPECT_EQ(currentMode(probe), original);
+    recorder.stop();
+
+    // Device and music file are both there: neither failure line.
+    std::string out = program.output();
+    for (const char *failure : {"snd_pcm_open error", "software setting error", "music: "})
+        EXPECT_EQ(out.find(failure), std::string::npos) << out;
+
+    // The sink played the track's opening: its frames in order, sample for sample. A long
+    // frame under load may leave a gap (silence) or skip ahead; that costs little of 4 s.
+    EXPECT_GE(heard.streamEnd, 4u * 44100) << "the sink did not play the soundtrack's opening";
+    EXPECT_GE(heard.heard, heard.streamEnd * 9 / 10) << "part of the opening was not heard";
+    EXPECT_LE(heard.foreign, heard.streamEnd / 100) << "the sink played something else";
+
+    // The window showed what the capture tool renders for that moment: the picture
+    // letterboxed to 1024 x 576 between black bars, the logo over the ant (the same pixels
+    // here; the title's frame at 10 s differs in a third of them).
+    Picture reference = capturedFrame(3, W, H);
+    ASSERT_EQ(reference.width, W);
+    EXPECT_GT(litShare(reference), 0.005);
+    EXPECT_LT(differingShare(shown, reference, 12), 0.01) << "the window shows another picture";
+    for (int y : {0, 95, 672, 767})
+        EXPECT_EQ(shown.at(W / 2, y)[0] + shown.at(W / 2, y)[1] + shown.at(W / 2, y)[2], 0) << "row " << y;
 }
 
 TEST_F(Vandrel, DieEndsTheProgramWithoutOpeningAWindow)
 {
-    Window dialog = startAndWaitForDialog();
-    ASSERT_NE(dialog, None) << program.output();
-    ASSERT_TRUE(clickAt(dialog, spots.die_x, spots.die_y));
-    EXPECT_EQ(program.finish(30), 1) << program.output();
-    watch.pump(0.2);
-    EXPECT_EQ(watch.createdOfSize(1024, 768), (Window)None);
-    EXPECT_EQ(currentMode(probe), original);
+    expectDieEndsWithoutAWindow(VANDREL);
 }
 
 TEST_F(Vandrel, NoDisplayEndsWithAClearLineAndStatus1)
 {
-    ASSERT_TRUE(program.start({VANDREL}, {}, {"DISPLAY"}));
-    EXPECT_EQ(program.finish(30), 1);
-    EXPECT_NE(program.output().find("Cannot open the X display"), std::string::npos) << program.output();
+    expectNoDisplayEndsWithAClearLine(VANDREL);
 }

@@ -1,22 +1,25 @@
-# libFuzzer targets for the OBJ and PNG loaders. They need clang: configure a build with
-#   CC=clang CXX=clang++ cmake -S . -B build-fuzz -DVANDREL_FUZZ=ON
-# or simply run tests/fuzz/run, which does that and fuzzes each target for a while.
-# With g++ (the default build) nothing here is built.
+# libFuzzer targets for the three file loaders: OBJ (readOBJ), PNG (decodePNG) and PDB
+# (loadPDB with the sphere builder). They need clang: tests/fuzz/run configures a clang build
+# in build-fuzz/ with VANDREL_FUZZ=ON, builds the three and fuzzes each from its seed corpus
+# under tests/fuzz/corpus/ (the test command runs it briefly; the README's "Robustness"
+# section gives the long runs). With g++ (the default build) nothing here is built.
 option(VANDREL_FUZZ "Build the libFuzzer targets (clang only)" OFF)
 if(VANDREL_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-  foreach(target obj png)
-    if(target STREQUAL "obj")
-      set(module src/mesh3d.cpp)
-    else()
-      set(module src/texture.cpp)
-    endif()
-    # The loader is compiled into the target so that it carries the coverage instrumentation.
-    add_executable(fuzz_${target} tests/fuzz/fuzz_${target}.cpp ${module})
+  # Each loader is compiled into its target, so that it carries the coverage instrumentation.
+  set(FUZZ_obj_MODULE src/mesh3d.cpp)
+  set(FUZZ_obj_LIBS PkgConfig::GLX)
+  set(FUZZ_png_MODULE src/texture.cpp)
+  set(FUZZ_png_LIBS PkgConfig::GLX PNG::PNG ZLIB::ZLIB)
+  set(FUZZ_pdb_MODULE src/pdb.cpp)
+  set(FUZZ_pdb_LIBS PkgConfig::GLX)
+  foreach(target obj png pdb)
+    add_executable(fuzz_${target} tests/fuzz/fuzz_${target}.cpp ${FUZZ_${target}_MODULE})
     target_include_directories(fuzz_${target} PRIVATE src)
     target_compile_options(fuzz_${target} PRIVATE -fsanitize=fuzzer,address,undefined -g -O1)
     target_link_options(fuzz_${target} PRIVATE -fsanitize=fuzzer,address,undefined)
-    target_link_libraries(fuzz_${target} PRIVATE PkgConfig::GLX PNG::PNG ZLIB::ZLIB)
+    target_link_libraries(fuzz_${target} PRIVATE ${FUZZ_${target}_LIBS})
   endforeach()
+  add_custom_target(fuzz DEPENDS fuzz_obj fuzz_png fuzz_pdb)
 elseif(VANDREL_FUZZ)
   message(WARNING "VANDREL_FUZZ needs clang; the fuzz targets are skipped")
 endif()
