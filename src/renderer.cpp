@@ -5,13 +5,16 @@
 #include <cstdio>     // puts
 #include <cstdlib>    // calloc, free
 
+// The picture's aspect as the letterbox computes it: 1.7777, a little wider than 16/9.
+static const double kAspect = 1.7777;
+
 // The screen quad: corners in normalised device coordinates, drawn as a triangle fan.
 static const float kQuad[8] = {-1.0f, -1.0f, 1.0f, -1.0f, 1.0f, 1.0f, -1.0f, 1.0f};
 
 // The 16:9 letterbox: full window width, height width/1.7777, centred vertically.
 void calcViewDim(Renderer *renderer, int width, int height)
 {
-    int newheight = (int)((double)(float)width / 1.7777);
+    int newheight = (int)((double)(float)width / kAspect);
     renderer->fviewport[0] = 0;
     renderer->fviewport[1] = 0;
     renderer->fviewport[2] = width;
@@ -20,6 +23,23 @@ void calcViewDim(Renderer *renderer, int width, int height)
     renderer->vviewport[1] = (height - newheight) / 2;
     renderer->vviewport[2] = width;
     renderer->vviewport[3] = newheight;
+}
+
+// The second stage in a window of another size than the one chosen (a window manager made it
+// full screen at a resolution the screen was not switched to): the largest centred 16:9
+// picture the window holds. The first stage keeps its size; the screen quad scales it.
+void fitSecondStage(Renderer *renderer, int width, int height)
+{
+    int w = width;
+    int h = (int)((double)(float)w / kAspect);
+    if (h > height) {   // a window wider than 16:9: bars left and right instead
+        h = height;
+        w = (int)(h * kAspect);
+    }
+    renderer->vviewport[0] = (width - w) / 2;
+    renderer->vviewport[1] = (height - h) / 2;
+    renderer->vviewport[2] = w;
+    renderer->vviewport[3] = h;
 }
 
 // The quad's vertex array and buffer, fed to attribute location 0 as 2 floats per corner.
