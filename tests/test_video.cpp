@@ -3,7 +3,7 @@
 // the demo at 118 s and whose first samples are the soundtrack's at 118 s; an interrupted
 // export leaves a shorter file that still plays, and says so; without ffmpeg on PATH the tool
 // says what is missing and fails.
-#include "director_helpers.h"   // makeScratchRun, readPicture, makeTempDir
+#include "director_helpers.h"   // readPicture, makeTempDir, commandOutput
 #include <vorbis/vorbisfile.h>  // the soundtrack decoded independently of ffmpeg
 #include <fcntl.h>
 #include <signal.h>
@@ -78,21 +78,6 @@ struct Tool {
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 };
-
-// Runs a command line (the test's own fixed strings and temporary paths) and returns its output.
-static std::string commandOutput(const std::string &cmd)
-{
-    std::string text;
-    FILE *pipe = popen(cmd.c_str(), "r");
-    if (!pipe)
-        return text;
-    char block[65536];
-    size_t n;
-    while ((n = fread(block, 1, sizeof block, pipe)) > 0)
-        text.append(block, n);
-    pclose(pipe);
-    return text;
-}
 
 // ffprobe's view of every stream of a file: one map of key=value per stream.
 static std::vector<std::map<std::string, std::string>> probeStreams(const std::string &file)
