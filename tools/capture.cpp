@@ -364,10 +364,14 @@ static int exportVideo(Options &o)
         int ffmpeg = videoClose(v);
         if (ffmpeg != 0 || done == 0) {
             // Nothing usable: no half-file is left behind to be taken for a video.
-            printf("vandrel-capture: ffmpeg failed (%s%d)%s; %s was removed\n",
-                   ffmpeg < 0 ? "killed, " : "exit status ", ffmpeg,
-                   done == 0 ? " before the first frame" : "", o.video.c_str());
+            if (done == 0 && stopSignal)
+                printf("vandrel-capture: interrupted before the first frame; %s was removed\n", o.video.c_str());
+            else if (ffmpeg < 0)
+                printf("vandrel-capture: ffmpeg was killed; %s was removed\n", o.video.c_str());
+            else
+                printf("vandrel-capture: ffmpeg failed (exit status %d); %s was removed\n", ffmpeg, o.video.c_str());
             unlink(o.video.c_str());
+            status = stopSignal ? 128 + (int)stopSignal : 1;
         } else if (done < total) {
             printf("vandrel-capture: interrupted after %ld of %ld frames: %s is a playable video of "
                    "%.3f to %.3f s only, picture and sound\n",
