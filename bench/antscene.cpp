@@ -10,12 +10,10 @@
 #include "bench_util.h"  // start, renderer, frame, timing, percentiles
 #include "matrix.h"      // perspectiveMatrix
 #include "mesh3d.h"      // loadOBJ, freeMesh3D (start-up breakdown)
-#include "sky.h"         // initSky, freeSky
+#include "sky.h"         // drawSky, freeSky
 #include "texture.h"     // loadPNGTexture (start-up breakdown)
 
 #include <cstdio>        // printf
-#include <cstdlib>       // atof
-#include <cstring>       // strcmp
 #include <vector>
 
 static const int W = 1280, H = 720;
@@ -26,11 +24,10 @@ static void frame(Renderer &render, double t, float *pmatrix = nullptr, bool sky
 {
     benchFrame(render, [&] {
         if (skyOnly) {
-            float eye[3], fov, camera[16];
+            float eye[3], fov;
             const float target[3] = {0.0769f, 4.863f, 16.9051f}, up[3] = {0, 0, 1};
             antCameraAt(t, eye, &fov);
-            lookAt(camera, eye, target, up);
-            drawSky(pmatrix, camera, 1);
+            benchSkyFrom(pmatrix, eye, target, up, 1);
         } else {
             antScene(t);
         }
@@ -39,17 +36,9 @@ static void frame(Renderer &render, double t, float *pmatrix = nullptr, bool sky
 
 int main(int argc, char **argv)
 {
-    double step = 0.25;
-    for (int i = 1; i < argc; i++) {
-        if (!strcmp(argv[i], "--step") && i + 1 < argc) {
-            step = atof(argv[++i]);
-        } else {
-            printf("usage: bench_antscene [--step S]\n");
-            return 2;
-        }
-    }
-    if (!(step > 0.001))
-        step = 0.25;
+    double step = benchStepArgument(argc, argv, "bench_antscene");
+    if (step < 0)
+        return 2;
     if (!benchStart(W, H))
         return 1;
     printf("renderer: %s\n", (const char *)glGetString(GL_RENDERER));
@@ -76,12 +65,8 @@ int main(int argc, char **argv)
 
     Renderer render = benchRenderer(W, H);
     float pmatrix[16];
-    perspectiveMatrix(pmatrix, 35, 1.7777f, 0.1f, 1500);
-    initSky();
-    double t0 = benchNow();
-    initAntScene(pmatrix);
-    glFinish();
-    printf("initAntScene (meshes, program, textures with mipmaps): %.1f ms\n", (benchNow() - t0) * 1e3);
+    double initMs = benchInitScene(pmatrix, initAntScene);
+    printf("initAntScene (meshes, program, textures with mipmaps): %.1f ms\n", initMs);
 
     // Warm-up (the first frames compile the shaders' code), then the floor, then every step
     // of the minute.

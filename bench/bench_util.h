@@ -5,9 +5,15 @@
 #include "offscreen.h"   // offscreenCreate
 #include "renderer.h"    // the two-pass frame
 #include "shader.h"      // loadShader, createProgram
+#include "matrix.h"      // perspectiveMatrix, lookAt
+#include "sky.h"         // initSky, drawSky
+#include "timeline.h"    // the shared projection
 
 #include <algorithm>     // std::sort
 #include <chrono>        // steady_clock
+#include <cstdio>        // printf: usage
+#include <cstdlib>       // atof
+#include <cstring>       // strcmp
 #include <ctime>         // clock_gettime: process and thread CPU time
 #include <malloc.h>      // mallopt, as the demo's main does
 #include <vector>
@@ -52,6 +58,22 @@ inline double percentile(std::vector<double> v, double p)
     return v[(size_t)(p * (double)(v.size() - 1) + 0.5)];
 }
 
+// The command line of a frame benchmark that takes only "--step S" (seconds of demo time
+// between measured frames, 0.25 by default); -1 after printing the usage for anything else.
+inline double benchStepArgument(int argc, char **argv, const char *program)
+{
+    double step = 0.25;
+    for (int i = 1; i < argc; i++) {
+        if (!strcmp(argv[i], "--step") && i + 1 < argc) {
+            step = atof(argv[++i]);
+        } else {
+            printf("usage: %s [--step S]\n", program);
+            return -1;
+        }
+    }
+    return step > 0.001 ? step : 0.25;
+}
+
 // The demo's allocator settings and a headless w x h context; false when there is none.
 inline bool benchStart(int w, int h)
 {
@@ -73,6 +95,18 @@ inline Renderer benchRenderer(int w, int h)
     return render;
 }
 
+// The shared projection as the director builds it, the sky, then the scene's initialiser;
+// returns the milliseconds the scene's initialiser took (its GL work finished).
+inline double benchInitScene(float *pmatrix, void (*initScene)(float *))
+{
+    perspectiveMatrix(pmatrix, FIELD_OF_VIEW, PICTURE_ASPECT, NEAR_PLANE, FAR_PLANE);
+    initSky();
+    double t0 = benchNow();
+    initScene(pmatrix);
+    glFinish();
+    return (benchNow() - t0) * 1e3;
+}
+
 // One frame as the director draws it (no overlay logo): draw() fills the first stage; the
 // frame is finished before this returns, so the clock around it counts the GPU work too.
 template <typename Draw>
@@ -88,4 +122,13 @@ void benchFrame(Renderer &render, Draw draw)
     glUniform1i(glGetUniformLocation(render.screen_prg, "text"), render.colorbuffernum + 1);
     drawQuad(render);
     glFinish();
+}
+
+// The night sky alone, as a scene with this camera would draw it: the floor a scene's
+// frame time is set beside.
+inline void benchSkyFrom(const float *pmatrix, const float *eye, const float *target, const float *up, float size)
+{
+    float camera[16];
+    lookAt(camera, eye, target, up);
+    drawSky(pmatrix, camera, size);
 }

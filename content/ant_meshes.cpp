@@ -238,17 +238,17 @@ constexpr float ANT_SCALE = 1.15f;
 // World position of a point of the ant's local frame.
 Vec antToWorld(Vec p)
 {
-    float c = std::cos(antworld::HEADING), s = std::sin(antworld::HEADING);
+    float c = std::cos(ANT_HEADING), s = std::sin(ANT_HEADING);
     p = p * ANT_SCALE;
-    return {antworld::TARGET_X + c * p.x - s * p.y, antworld::TARGET_Y + s * p.x + c * p.y,
-            antworld::TARGET_Z + p.z};
+    return {ANT_X + c * p.x - s * p.y, ANT_Y + s * p.x + c * p.y,
+            ANT_Z + p.z};
 }
 
 // Height of the ground under a point of the ant's local frame, in local z.
 float groundUnderAnt(float x, float y)
 {
     Vec w = antToWorld({x, y, 0});
-    return (antworld::reliefHeight(w.x, w.y) - antworld::TARGET_Z) / ANT_SCALE;
+    return (antworld::reliefHeight(w.x, w.y) - ANT_Z) / ANT_SCALE;
 }
 
 // One leg: coxa, trochanter-femur, tibia and a five-jointed tarsus ending in claws, through
@@ -511,7 +511,7 @@ ObjMesh buildAnt()
     dropDegenerate(m);
     orientTriangles(m);
     // Into the world: turn to the heading and stand at the target.
-    float c = std::cos(antworld::HEADING), s = std::sin(antworld::HEADING);
+    float c = std::cos(ANT_HEADING), s = std::sin(ANT_HEADING);
     for (size_t i = 0; i < m.positions.size(); i++) {
         Vec w = antToWorld({m.positions[i].x, m.positions[i].y, m.positions[i].z});
         m.positions[i] = {w.x, w.y, w.z};
@@ -680,7 +680,7 @@ ObjMesh buildPlant()
 
 float groundHeight(float x, float y)
 {
-    float dx = x - antworld::TARGET_X, dy = y - antworld::TARGET_Y;
+    float dx = x - ANT_X, dy = y - ANT_Y;
     float r = std::sqrt(dx * dx + dy * dy);
     // Small lumps near the ant, larger undulation further out; none right under the feet.
     float near = (fbm2(x * 1.3f, y * 1.3f, 3, 41) - 0.5f) * 0.09f * smooth01((r - 1.3f) * 0.8f);
@@ -702,7 +702,7 @@ ObjMesh buildGround()
     radii.push_back(antworld::GROUND_RADIUS);
     const float e = 0.01f;
     auto vertexAt = [&](float rr, float a) {
-        float x = antworld::TARGET_X + rr * std::cos(a), y = antworld::TARGET_Y + rr * std::sin(a);
+        float x = ANT_X + rr * std::cos(a), y = ANT_Y + rr * std::sin(a);
         float z = groundHeight(x, y);
         float step = std::max(e, rr * 0.01f);
         float hx = (groundHeight(x + step, y) - groundHeight(x - step, y)) / (2 * step);

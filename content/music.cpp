@@ -14,6 +14,7 @@
 #include "common.h"      // Rng, fail
 #include "oggwrite.h"    // the Ogg Vorbis encoder
 #include "synth.h"       // the voices and the renderer
+#include "timeline.h"    // the tempo and the scenes' instants
 
 #include <algorithm>     // std::min, std::max
 #include <chrono>        // generation time for the build log
@@ -28,10 +29,10 @@
 
 using namespace synth;
 
-static const double BEAT = 60.0 / 128.0;
-static const double BAR = 4.0 * BEAT;
+static const double BEAT = BEAT_SECONDS;        // the demo's tempo (timeline.h)
+static const double BAR = BAR_SECONDS;
 static const double S16 = BEAT / 4.0;
-static const double END = 330.0;               // the last chord
+static const double END = EMBRYO_END_TIME;      // the last chord
 static const double LENGTH = 334.0;            // with its ring-out
 static const float MASTER = 0.7f;              // the limiter takes about 3 dB off the loudest beats
 
@@ -480,8 +481,7 @@ static void molecules()
     chime(60.0, MOL[0], 0.12f);
     for (int bar = 32; bar < 64; bar += 2) {
         const Chord &c = MOL[(bar / 2) % 4];
-        // The last bar lifts: no pad and no bell run under the toms and the riser, so the
-        // tunnel lands.
+        // The last bar lifts: no pad and no bell run under the riser, so the tunnel lands.
         pad(at(bar), bar == 62 ? BAR : 2 * BAR, c, PAD_AIRY);
         bellArp(bar, bar == 62 ? 1 : 2, c, bar < 48 ? 0.04f : 0.048f);
         for (int b = bar; b < bar + 2; b++) {

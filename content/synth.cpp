@@ -3,6 +3,7 @@
 // coefficients refreshed every few samples. Everything is float arithmetic in a fixed order,
 // so a build renders the same samples on every run.
 #include "synth.h"
+#include "timeline.h"    // BEAT_SECONDS: the delay repeats on the dotted eighth
 
 #include <algorithm>   // std::sort, std::min, std::max
 #include <cmath>       // expf, tanf, powf, sinf, fabsf
@@ -629,7 +630,7 @@ RenderStats render(std::vector<Note> score, const std::vector<MixPoint> &mix, lo
     Reverb reverb;
     reverb.init();
     Delay delay;
-    delay.init((int)(RATE * 60.0 / 128.0 * 0.75 + 0.5));
+    delay.init((int)(RATE * BEAT_SECONDS * 0.75 + 0.5));
 
     std::vector<Voice> active;
     active.reserve(256);

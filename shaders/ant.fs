@@ -32,8 +32,8 @@ const vec3 NIGHT = vec3(0.010, 0.013, 0.026);               // the sky's own bac
 
 // The ant's body for shadows: thorax centre and heading, and three ellipsoids in its frame
 // (x forward, y left, z up): gaster, thorax, head.
-const vec3 ANT = vec3(0.0769, 4.863, 16.9051);
-const float HEADING = -1.05;
+const vec3 ANT = vec3(ANT_X, ANT_Y, ANT_Z);
+const float HEADING = ANT_HEADING;
 const float SCALE = 1.15;   // the model's scale in the world
 const vec3 BODY_C[3] = vec3[3](vec3(-0.64, 0.0, -0.09), vec3(0.09, 0.0, 0.02), vec3(0.62, 0.0, 0.05));
 const vec3 BODY_R[3] = vec3[3](vec3(0.38, 0.225, 0.20), vec3(0.29, 0.09, 0.10), vec3(0.17, 0.16, 0.10));

@@ -34,21 +34,10 @@ out vec2 gTexcoord;
 flat out float gVariant;   // 0..1 per plant copy (tint); -1 for the ant and the ground
 
 const int COPIES = 26;
-const vec2 ANT = vec2(0.0769, 4.863);   // where the ant stands (the camera's target)
+const vec2 ANT = vec2(ANT_X, ANT_Y);   // where the ant stands (the camera's target)
 
-// The ground relief, the same function as the content generator's (content/antworld.h).
-float relief(vec2 p)
-{
-    vec2 d = p - ANT;
-    float r2 = dot(d, d);
-    float r = sqrt(r2);
-    float h = 15.40 + 1.08 * exp(-r2 / 9.68);
-    h += 0.10 * sin(0.8 * p.x + 1.3) * sin(0.6 * p.y + 0.4);
-    h += 0.18 * sin(0.23 * p.x - 0.7) * cos(0.19 * p.y + 0.9);
-    float a = atan(d.y, d.x);
-    float hills = 7.0 + 4.0 * sin(3.0 * a + 1.0) + 2.2 * sin(7.0 * a + 2.0) + 1.1 * sin(13.0 * a + 0.5);
-    return h + smoothstep(25.0, 150.0, r) * hills;
-}
+// float reliefHeight(float x, float y): the ground relief, one text with the content generator's.
+#include "relief.glsl"
 
 // A well-mixed integer hash and a uniform number in [0, 1) from it.
 uint hash(uint x)
@@ -85,7 +74,7 @@ mat4 placement(int k, out int kind, out float variant, out float size)
     float clear = 1.0 + 0.6 * size;
     if (abs(off) < clear && p.y < ANT.y - 0.6)
         p.x = 0.29 + sign(off + 1e-4) * (clear + abs(off));
-    float z = relief(p) - 0.03 * size;
+    float z = reliefHeight(p.x, p.y) - 0.03 * size;
 
     float yaw = random(k, 4u) * 6.2832;
     float leanDir = random(k, 5u) * 6.2832;

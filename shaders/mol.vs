@@ -52,14 +52,12 @@ const vec3 PALETTE[15] = vec3[15](
     vec3(0.22, 0.52, 1.00), vec3(0.34, 0.88, 0.46), vec3(0.98, 0.36, 0.30),
     vec3(0.14, 0.34, 0.86), vec3(0.98, 0.86, 0.34));
 
-// The music runs at 128 beats a minute: a beat is 0.46875 s, a bar 1.875 s, and bar n
-// starts at n x 1.875 s. The changes fall on its grid: the cage blows apart on bar 42
+// The music runs at TEMPO_BPM (128) beats a minute: a beat is BEAT_SECONDS (0.46875 s), a
+// bar BAR_SECONDS (1.875 s), and bar n starts at n bars. The changes fall on its grid: the cage blows apart on bar 42
 // (78.75 s) while the dengue envelope lands on the beats from bar 43 (80.625 s); a front
 // melts the dengue from bar 51.75; the capsid's twelve pentamers dock on the twelve beats
 // of bars 53 to 56, the last on the downbeat where the hook returns (105 s); on bar 63
 // (118.125 s), under the toms, the pentamers part, and the capsid bursts.
-const float BEAT = 0.46875;
-
 // Per molecule: start and end of its stretch, and the radii between which its surface
 // lies (grooves shade darker); the turn: rate, lean and start time.
 const vec4 SPAN[3] = vec4[3](vec4(59.9, 81.2, 29.4, 32.4), vec4(79.0, 100.2, 31.4, 33.3),
@@ -139,7 +137,7 @@ void main()
     float exposure = inner ? (m == 1 ? 0.3 : 0.6) : smoothstep(span.z, span.w, r);
 
     // Assembly: k runs from 0 (far away) to 1 (in place), eased out.
-    float landing = arrive.x + arrive.y * rnd + landBeat * BEAT + 0.9 * (1.0 - exposure) * float(m == 0);
+    float landing = arrive.x + arrive.y * rnd + landBeat * BEAT_SECONDS + 0.9 * (1.0 - exposure) * float(m == 0);
     if (inner)
         landing = INNER_DONE[m] - 0.5 * rnd;
     float k = clamp(1.0 - (landing - t) / (inner ? 0.9 : arrive.w), 0.0, 1.0);
@@ -171,7 +169,7 @@ void main()
     size *= 1.0 - e;
     glow += 0.8 * e * (1.0 - e) + 0.02 * scatter.z * part * (1.0 - e);
     // A soft pulse on every beat, stronger on the bar.
-    float sinceBeat = mod(t, BEAT), sinceBar = mod(t, 4.0 * BEAT);
+    float sinceBeat = mod(t, BEAT_SECONDS), sinceBar = mod(t, BAR_SECONDS);
     glow += (0.03 * exp(-9.0 * sinceBeat) + 0.05 * exp(-5.0 * sinceBar)) * k * (1.0 - e);
 
     // Atoms in place deep in the far half of a shell are seen at most through its pores:

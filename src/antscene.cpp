@@ -13,6 +13,7 @@
 #include "shader.h"    // loadShader, createProgram, bindVarToBuff, deleteProgram
 #include "sky.h"       // drawSky
 #include "texture.h"   // loadPNGTexture
+#include "timeline.h"  // the logo cuts, the ant's place, the projection
 #include <cmath>       // sin, cos
 
 // ---- module state -----------------------------------------------------------------------
@@ -24,7 +25,7 @@ static GLuint antprg;
 static GLuint anttext, groundtext, grasstext;
 
 // Where the camera looks in every frame (the ant's thorax) and which way is up.
-static const float target[3] = {0.0769f, 4.863f, 16.9051f};
+static const float target[3] = {ANT_X, ANT_Y, ANT_Z};
 static const float up[3] = {0.0f, 0.0f, 1.0f};
 
 // ---- local helpers ----------------------------------------------------------------------
@@ -51,11 +52,7 @@ static void drawIfLoaded(Mesh3D *mesh)
 // seen from afar, and without them both would sparkle as the camera moves.
 static void addMipmaps(GLuint texture)
 {
-    if (!texture)
-        return;
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glGenerateMipmap(GL_TEXTURE_2D);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    mipmapTexture(texture, GL_LINEAR_MIPMAP_LINEAR);
 }
 
 // ---- public functions -------------------------------------------------------------------
@@ -67,16 +64,16 @@ int antCameraAt(double t, float *position, float *fov)
 {
     const double tx = target[0], ty = target[1], tz = target[2];
     double x, y, z;
-    if (t < 7.4) {
+    if (t < TITLE_LOGO_TIME) {
         x = 0.29076; y = 0.673; z = 22.04142;
-    } else if (t < 15.1) {
+    } else if (t < CREDITS_LOGO_TIME) {
         x = 0.74392; y = 6.82751; z = 19.259;
-    } else if (t < 22.43) {
+    } else if (t < EVENT_LOGO_TIME) {
         x = -2; y = 4.863; z = 22;
-    } else if (t < 30.52) {
+    } else if (t < LOGOS_END_TIME) {
         x = 2; y = 4.863; z = 22;
     } else if (t < 38) {
-        x = 0.29076; y = 0.673; z = 21.04142 - (t - 30.52) / 1.5;
+        x = 0.29076; y = 0.673; z = 21.04142 - (t - LOGOS_END_TIME) / 1.5;
     } else if (t < 45.5) {
         x = tx + sin(t / 3) * (2.045 - tx);
         y = ty + cos(t / 3) * (2.5752 - ty);
@@ -88,7 +85,7 @@ int antCameraAt(double t, float *position, float *fov)
         return 1;
     } else {
         // From 52.86 s on: back to 35 degrees, closing in from beyond the second viewpoint.
-        float percent = (float)((t - 54.86) / (60 - 52.86));
+        float percent = (float)((t - 54.86) / (ANT_END_TIME - 52.86));
         const double px = 0.74392, py = 6.82751, pz = 19.259;
         x = px + percent * (tx - px);
         y = py + percent * (ty - py);
@@ -135,7 +132,7 @@ void antScene(double time)
         return;
     float position[3], fov;
     if (antCameraAt(time, position, &fov))
-        perspectiveMatrix(perspective, fov, 1.7777f, 0.1f, 1500.0f);
+        perspectiveMatrix(perspective, fov, PICTURE_ASPECT, NEAR_PLANE, FAR_PLANE);
     lookAt(camera, position, target, up);
     commonDraw();
 }

@@ -2,11 +2,9 @@
 // textures plus a depth texture, a 16:9 picture as wide as the window), then one screen
 // quad runs the post-process program into the window, letterboxed to the same picture.
 #include "renderer.h"
+#include "timeline.h"   // PICTURE_ASPECT
 #include <cstdio>     // puts
 #include <cstdlib>    // calloc, free
-
-// The picture's aspect as the letterbox computes it: 1.7777, a little wider than 16/9.
-static const double kAspect = 1.7777;
 
 // The screen quad: corners in normalised device coordinates, drawn as a triangle fan.
 static const float kQuad[8] = {-1.0f, -1.0f, 1.0f, -1.0f, 1.0f, 1.0f, -1.0f, 1.0f};
@@ -14,7 +12,7 @@ static const float kQuad[8] = {-1.0f, -1.0f, 1.0f, -1.0f, 1.0f, 1.0f, -1.0f, 1.0
 // The 16:9 letterbox: full window width, height width/1.7777, centred vertically.
 void calcViewDim(Renderer *renderer, int width, int height)
 {
-    int newheight = (int)((double)(float)width / kAspect);
+    int newheight = (int)((double)(float)width / PICTURE_ASPECT);
     renderer->fviewport[0] = 0;
     renderer->fviewport[1] = 0;
     renderer->fviewport[2] = width;
@@ -31,10 +29,10 @@ void calcViewDim(Renderer *renderer, int width, int height)
 void fitSecondStage(Renderer *renderer, int width, int height)
 {
     int w = width;
-    int h = (int)((double)(float)w / kAspect);
+    int h = (int)((double)(float)w / PICTURE_ASPECT);
     if (h > height) {   // a window wider than 16:9: bars left and right instead
         h = height;
-        w = (int)(h * kAspect);
+        w = (int)(h * PICTURE_ASPECT);
     }
     renderer->vviewport[0] = (width - w) / 2;
     renderer->vviewport[1] = (height - h) / 2;

@@ -1,6 +1,6 @@
 // timeline.h - the numbers that the demo, its shaders, the content generators and the tests
-// share: the instants of the timeline, the soundtrack's tempo and grid, and the picture's
-// projection. Each is written here once. C++ includes this header; every shader receives the
+// share: the instants of the timeline, the soundtrack's tempo and grid, the picture's
+// projection and where the opening scene's ant stands. Each is written here once. C++ includes this header; every shader receives the
 // same values as GLSL constants, written by the build after its "#version" line (see
 // tools/shaderprep.cpp), so a shader uses BEAT_SECONDS or DROP_TIME without defining it.
 #pragma once
@@ -26,17 +26,28 @@
     X(double, ARCS_STOP_TIME, 180.0)      /* the tunnel stops renewing its arcs */          \
     X(double, FRACTAL_START_TIME, 180.0)                                                   \
     X(double, DROP_TIME, 197.0)           /* the wall gives way to the shaft */             \
+    X(double, FRACTAL_FALL_SPEED, 10.0)   /* the fractal's camera falls this far a second */ \
+    X(double, SHAFT_TOP_TIME, 200.0)      /* the shaft's camera passes its top, y = 0 */    \
     X(double, FRACTAL_END_TIME, 255.0)                                                     \
     X(double, ATOM_START_TIME, 255.0)                                                      \
     X(double, ATOM_END_TIME, 285.0)                                                        \
     X(double, EMBRYO_START_TIME, 285.0)                                                    \
     X(double, EMBRYO_STOP_TIME, 315.0)    /* the camera comes to rest, the earth tilts */   \
     X(double, EMBRYO_END_TIME, 330.0)                                                      \
-    /* the shared projection: field of view in degrees, aspect as a float, near and far */ \
+    /* the closing scene's sun: the direction toward it, lighting the embryo and the earth */ \
+    X(double, EMBRYO_SUN_X, 0.643)                                                        \
+    X(double, EMBRYO_SUN_Y, 0.707)                                                         \
+    X(double, EMBRYO_SUN_Z, -0.294)                                                         \
+    /* the shared projection: field of view in degrees, the 16:9 aspect, near and far  */ \
     X(double, FIELD_OF_VIEW, 35.0)                                                         \
-    X(float, PICTURE_ASPECT, 1.7777f)                                                      \
+    X(double, PICTURE_ASPECT, 1.7777)                                                       \
     X(float, NEAR_PLANE, 0.1f)                                                             \
-    X(float, FAR_PLANE, 1500.0f)
+    X(float, FAR_PLANE, 1500.0f)                                                           \
+    /* the opening scene: the ant's thorax (the camera's target; z is up) and its heading */ \
+    X(float, ANT_X, 0.0769f)                                                               \
+    X(float, ANT_Y, 4.863f)                                                                \
+    X(float, ANT_Z, 16.9051f)                                                              \
+    X(float, ANT_HEADING, -1.05f) /* radians from +x: three-quarter to the first camera */
 
 #define VANDREL_DEFINE_NUMBER(type, name, value) constexpr type name = value;
 VANDREL_SHARED_NUMBERS(VANDREL_DEFINE_NUMBER)

@@ -120,7 +120,7 @@ TEST(AntContent, AntStandsOnTheGroundAtTheTargetAndThePlantOnItsFoot)
         lowestAboveGround = std::min(lowestAboveGround, above);
     }
     // The target (the thorax) lies inside the ant's bounds, and the ant is about two units long.
-    const float target[3] = {antworld::TARGET_X, antworld::TARGET_Y, antworld::TARGET_Z};
+    const float target[3] = {ANT_X, ANT_Y, ANT_Z};
     for (int k = 0; k < 3; k++) {
         EXPECT_LT(lo[k], target[k]);
         EXPECT_GT(hi[k], target[k]);

@@ -1,6 +1,8 @@
 // shaderprep.cpp - copies a GLSL source into the run folder with the shared numbers of
 // timeline.h written in as constants right after its "#version" line, then a "#line" so that
-// the compiler's messages still name the lines of the file as it stands in shaders/.
+// the compiler's messages still name the lines of the file as it stands in shaders/; a line
+// `#include "NAME"` takes the text of shaders/NAME (a piece that C++ shares, such as the
+// opening scene's relief).
 //
 //   shaderprep SOURCE DESTINATION
 #include "timeline.h"   // VANDREL_SHARED_NUMBERS
@@ -53,6 +55,35 @@ static std::string glslBlock()
     return block;
 }
 
+// Splices each line `#include "NAME"` with the text of NAME beside the source (GLSL has no
+// includes of its own). The spliced text counts as source string 1 in the compiler's messages,
+// and "#line" returns to the source's own numbering after it. False when NAME cannot be read.
+static bool spliceIncludes(const std::string &source, std::string *text)
+{
+    std::string folder = source.substr(0, source.find_last_of('/') + 1);
+    std::string out;
+    int line = 1;
+    for (size_t at = 0; at < text->size(); line++) {
+        size_t eol = text->find('\n', at);
+        size_t end = eol == std::string::npos ? text->size() : eol + 1;
+        std::string current = text->substr(at, end - at);
+        at = end;
+        if (current.compare(0, 10, "#include \"") != 0) {
+            out += current;
+            continue;
+        }
+        std::string name = current.substr(10, current.find('"', 10) - 10);
+        std::string included;
+        if (name.find('/') != std::string::npos || !readFile((folder + name).c_str(), &included)) {
+            printf("shaderprep: [%s] cannot include [%s]\n", source.c_str(), name.c_str());
+            return false;
+        }
+        out += "#line 1 1\n" + included + "\n#line " + std::to_string(line + 1) + " 0\n";
+    }
+    *text = out;
+    return true;
+}
+
 int main(int argc, char **argv)
 {
     if (argc != 3) {
@@ -64,6 +95,8 @@ int main(int argc, char **argv)
         printf("shaderprep: [%s] cannot be read\n", argv[1]);
         return 1;
     }
+    if (!spliceIncludes(argv[1], &text))
+        return 1;
     // The block goes right after the "#version" directive (which only comments may precede),
     // and "#line" gives the next line its number in the source; a source without the
     // directive is copied unchanged.
