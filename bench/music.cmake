@@ -9,3 +9,11 @@ if(VANDREL_TESTS)
     VANDREL_TESTDEV="$<TARGET_FILE:asound_module_pcm_vandrel_test>")
 endif()
 add_dependencies(bench_music content)
+
+# How clearly the soundtrack turns where the picture does: the change of its band spectrum at
+# every logo cut and scene change against the median change inside the sections.
+add_executable(bench_turns bench/turns.cpp)
+target_include_directories(bench_turns PRIVATE src)
+target_link_libraries(bench_turns PRIVATE PkgConfig::VORBIS)
+target_compile_definitions(bench_turns PRIVATE VANDREL_RUN_DIR="${RUN_DIR}")
+add_dependencies(bench_turns content)

@@ -481,8 +481,9 @@ static void molecules()
     chime(60.0, MOL[0], 0.12f);
     for (int bar = 32; bar < 64; bar += 2) {
         const Chord &c = MOL[(bar / 2) % 4];
-        pad(at(bar), 2 * BAR, c, PAD_AIRY);
-        bellArp(bar, 2, c, bar < 48 ? 0.04f : 0.048f);
+        // The last bar lifts: no pad and no bell run under the riser, so the tunnel lands.
+        pad(at(bar), bar == 62 ? BAR : 2 * BAR, c, PAD_AIRY);
+        bellArp(bar, bar == 62 ? 1 : 2, c, bar < 48 ? 0.04f : 0.048f);
         for (int b = bar; b < bar + 2; b++) {
             if (b == 63) continue;
             const char *kicks = b < 40 ? "8......6..7....." : "8......6..7...5.";
@@ -495,10 +496,10 @@ static void molecules()
     // The hook high on bells from the second half on.
     bells(melody(HOOK, at(48), 12), 0.07f, 1.6f, 0.15f);
     bells(melody(HOOK, at(56), 12), 0.08f, 1.6f, 0.15f);
-    // Bar 63: toms, a riser and a reversed crash into the tunnel.
-    bassBar(63, "r-----.r--------", MOL[3].bass + 12, BASS_AIRY);
+    // Bar 63 lifts: the bass lets go after the downbeat, and only a riser and a reversed
+    // crash lead into the tunnel.
+    bassBar(63, "r---............", MOL[3].bass + 12, BASS_AIRY);
     drumBar(63, "8.......", nullptr, nullptr, nullptr, LIGHT, 0.85f);
-    tomFill(120.0, 8, 0.5f);
     riser(at(61), 120.0, 0.1f, 0.6f);
     swell(120.0, 2.0f, 0.12f);
 }
@@ -510,13 +511,15 @@ static void tunnel()
     boom(120.0, 0.55f, 0.8f);
     for (int bar = 64; bar < 96; bar += 2) {
         const Chord &c = MAIN[(bar / 2) % 4];
-        pad(at(bar), 2 * BAR, c, PAD_DRIVE, bar < 72 ? 0.8f : 1.0f);
+        // The last bar lifts: kick and bass only on its downbeat, no pad; the roll and the
+        // riser carry it into the wall.
+        pad(at(bar), bar == 94 ? BAR : 2 * BAR, c, PAD_DRIVE, bar < 72 ? 0.8f : 1.0f);
         for (int b = bar; b < bar + 2; b++) {
             bool last = b == 95;
-            const char *kicks = last ? "9...9...9...9.9." : "9...9...9...9...";
+            const char *kicks = last ? "9..............." : "9...9...9...9...";
             const char *hats = b < 72 ? "5.3.5.3.5.3.5.3." : "5353535353535353";
             drumBar(b, kicks, last ? nullptr : "....8.......8...", hats, "..6...6...6...6.", DRIVE, 1.0f, true);
-            bassBar(b, last ? ".rrr.rrr.ooo.o.o" : ".rro.rro.rro.rro", c.bass, BASS_DRIVE);
+            bassBar(b, last ? "r-.............." : ".rro.rro.rro.rro", c.bass, BASS_DRIVE);
             if (b >= 80) arpeggio(b, 1, c, 1, 0.22f, true, 0.6f, 0.5f);
         }
         if (bar % 8 == 0 && bar > 64) crash(at(bar), 0.3f);
@@ -564,17 +567,22 @@ static void fractal()
     for (int bar = 104; bar < 136; bar += 2) {
         const Chord &c = HEAVY_CH[(bar / 2) % 4];
         double from = std::max(drop, at(bar));
-        if (from < at(bar + 2)) {
-            pad(from, at(bar + 2) - from, c, PAD_HEAVY, 1.1f);
-            pad(from, at(bar + 2) - from, {0, {c.notes[0] - 12, c.notes[1], c.notes[2] + 12, c.notes[3] + 12}}, PAD_HEAVY, 0.7f);
+        // The last bar lifts (pads and hats out, kick and bass on its downbeat only) before
+        // the atom.
+        double to = at(bar == 134 ? bar + 1 : bar + 2);
+        if (from < to) {
+            pad(from, to - from, c, PAD_HEAVY, 1.1f);
+            pad(from, to - from, {0, {c.notes[0] - 12, c.notes[1], c.notes[2] + 12, c.notes[3] + 12}}, PAD_HEAVY, 0.7f);
         }
         for (int b = bar; b < bar + 2; b++) {
             if (b < 105) continue;
             bool fill = b == 119 || b == 127 || b == 135;
-            const char *kicks = b == 105 ? "..........9..6.." : "9.........9..6..";
-            drumBar(b, kicks, fill ? nullptr : "........9.......", "7.4.6.4.7.4.6.4.", "..............5.", HEAVY, 1.0f, true);
-            bassBar(b, b == 105 ? "...r.rr.r-.rr-.o" : "r-.rr.rrr-.rr-.o", c.bass, BASS_HEAVY);
-            if (fill) tomFill(at(b + 1), 8, 0.5f);
+            const char *kicks = b == 105 ? "..........9..6.." : b == 135 ? "9..............." : "9.........9..6..";
+            bool lift = b == 135;
+            drumBar(b, kicks, fill ? nullptr : "........9.......", lift ? nullptr : "7.4.6.4.7.4.6.4.",
+                    lift ? nullptr : "..............5.", HEAVY, 1.0f, true);
+            bassBar(b, b == 105 ? "...r.rr.r-.rr-.o" : b == 135 ? "r-.............." : "r-.rr.rrr-.rr-.o", c.bass, BASS_HEAVY);
+            if (fill && !lift) tomFill(at(b + 1), 8, 0.5f);
         }
         if (bar % 8 == 0 && bar > 104) crash(at(bar), 0.45f);
     }

@@ -3,8 +3,9 @@
 // Before anything else opens, a small window offers nine resolutions, a "Fullscreen"
 // box and two buttons: "Demo" starts the demo with the choice, "Die" (or closing the
 // window) leaves. bxDialog runs the toolkit's main loop until one of them is clicked.
-// After "Demo" the window stays as it is: no main loop runs any more, and a full-screen
-// demo window covers it.
+// After "Demo" the window is hidden, and the toolkit has processed that before the demo
+// window opens: no main loop runs any more, and a window left on screen would never be
+// redrawn (a window manager soon marks it as not responding).
 #include "bx_dialog.h"
 #include <gtk/gtk.h>   // the toolkit: window, boxes, combo box, buttons, main loop
 #include <cstdio>      // printf
@@ -16,6 +17,7 @@ static int width = 0;
 static int height = 0;
 static int fullscreen = 1;
 static int quit = 0;
+static GtkWidget *dialogWindow = NULL;   // hidden after "Demo"
 
 // The resolutions offered, in this order; entry 2 is preselected.
 static const char *const resolution_names[9] = {
@@ -73,6 +75,7 @@ static int createWindow()
     }
 
     GtkWidget *window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    dialogWindow = window;
     GtkWidget *startbutton = gtk_button_new_with_label("Demo");
     GtkWidget *exitbutton = gtk_button_new_with_label("Die");
     GtkWidget *togglefs = gtk_check_button_new_with_label("Fullscreen");
@@ -121,6 +124,12 @@ int bxDialog(int *w, int *h, int *f)
     gtk_main();
     if (quit == 1)
         return 1;
+    // Off the screen before the demo starts: the toolkit handles what hiding queued, and
+    // the X server has carried out the unmap once the sync returns.
+    gtk_widget_hide(dialogWindow);
+    while (gtk_events_pending())
+        gtk_main_iteration_do(FALSE);
+    gdk_display_sync(gdk_display_get_default());
     *w = width;
     *h = height;
     *f = fullscreen;

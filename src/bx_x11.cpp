@@ -3,7 +3,8 @@
 // CreateScene opens the display, one window with a double-buffered GLX configuration and
 // a forward-compatible OpenGL 4.1 context, and for a full-screen run asks the window
 // manager for full-screen state, hides the cursor and switches the screen to the chosen
-// size with XRandR. RestoreScene undoes all of it. The globals are shared with the frame
+// size with XRandR; where the GLX driver offers swap control it asks for one vertical blank
+// per swap. RestoreScene undoes all of it. The globals are shared with the frame
 // loop in main, which reads the window's events.
 //
 // X errors are trapped around the requests that can fail on a given system (window and
@@ -13,6 +14,7 @@
 #include <X11/Xatom.h>   // XA_ATOM for the _NET_WM_STATE property
 #include <GL/glxext.h>   // GLX_CONTEXT_* attribute names
 #include <cstdio>        // printf, puts
+#include <cstring>       // strlen, strcspn, strncmp: the GLX extension list
 
 // glXCreateContextAttribsARB is exported by the GL library; glxext.h declares it only
 // with GLX_GLXEXT_PROTOTYPES, which would also declare entry points libGL lacks.
@@ -62,6 +64,54 @@ static int untrapXErrors()
     XSync(bx_display, False);
     XSetErrorHandler(previous_handler);
     return trapped_error;
+}
+
+// True when the space-separated extension list names `name` as a whole word.
+bool hasGLXExtension(const char *list, const char *name)
+{
+    size_t length = strlen(name);
+    for (const char *p = list; p && *p;) {
+        while (*p == ' ')
+            p++;
+        size_t word = strcspn(p, " ");
+        if (word == length && strncmp(p, name, length) == 0)
+            return true;
+        p += word;
+    }
+    return false;
+}
+
+// Asks for one vertical blank per swap through the first swap-control extension the GLX
+// driver offers: tear-free frames at the display rate, and no GPU running flat out for
+// frames nobody sees. Without one nothing changes. The extension used, or NULL.
+const char *SyncSwapToVBlank()
+{
+    typedef void (*SwapIntervalEXT)(Display *, GLXDrawable, int);
+    typedef int (*SwapIntervalOne)(unsigned int);
+    typedef int (*SwapIntervalSGI)(int);
+    const char *list = glXQueryExtensionsString(bx_display, DefaultScreen(bx_display));
+    if (hasGLXExtension(list, "GLX_EXT_swap_control")) {
+        if (SwapIntervalEXT f = (SwapIntervalEXT)glXGetProcAddress((const GLubyte *)"glXSwapIntervalEXT")) {
+            // An X error (a driver refusing the drawable) falls through to the others.
+            trapXErrors();
+            f(bx_display, bx_window, 1);
+            if (untrapXErrors() == 0)
+                return "GLX_EXT_swap_control";
+        }
+    }
+    if (hasGLXExtension(list, "GLX_MESA_swap_control")) {
+        if (SwapIntervalOne f = (SwapIntervalOne)glXGetProcAddress((const GLubyte *)"glXSwapIntervalMESA")) {
+            f(1);
+            return "GLX_MESA_swap_control";
+        }
+    }
+    if (hasGLXExtension(list, "GLX_SGI_swap_control")) {
+        if (SwapIntervalSGI f = (SwapIntervalSGI)glXGetProcAddress((const GLubyte *)"glXSwapIntervalSGI")) {
+            f(1);
+            return "GLX_SGI_swap_control";
+        }
+    }
+    return NULL;
 }
 
 // Opens display, window and context; 0 on success, -1 with a line on stdout on failure.
@@ -164,6 +214,7 @@ int CreateScene(int width, int height, int mode)
         RestoreScene();
         return -1;
     }
+    SyncSwapToVBlank();
 
     XFree(visual);
     XFree(configs);

@@ -21,5 +21,10 @@ extern Atom bx_wm_delete;      // WM_DELETE_WINDOW: the window manager's close r
 int CreateScene(int width, int height, int mode);
 void SetScreenSize(int width, int height, XVisualInfo *visual);
 void HideCursor();
+// One vertical blank per swap where the GLX driver offers swap control (called by
+// CreateScene); the name of the extension used, or NULL when there is none.
+const char *SyncSwapToVBlank();
+// True when the space-separated GLX extension list names `name` as a whole word.
+bool hasGLXExtension(const char *list, const char *name);
 // Puts the screen mode back and releases context, window and display; safe to call twice.
 void RestoreScene();

@@ -13,6 +13,11 @@
 #include <csignal>       // sigaction: interrupts end the loop like Escape
 #include <malloc.h>      // mallopt
 
+// The size the picture is composed for: the chosen one, until a window manager gives a
+// full-screen window another (a size the screen does not list keeps its resolution).
+static int shown_width = 0;
+static int shown_height = 0;
+
 // An interrupt ends the loop as Escape does, so a full-screen run still restores the mode.
 static void stopRunning(int)
 {
@@ -34,6 +39,13 @@ static void drainEvents()
         } else if (bx_event.type == ClientMessage && bx_event.xclient.format == 32 &&
                    (Atom)bx_event.xclient.data.l[0] == bx_wm_delete) {
             bx_isrunning = 0;
+        } else if (bx_event.type == ConfigureNotify && bx_screen_mode == 1 &&
+                   (bx_event.xconfigure.width != shown_width || bx_event.xconfigure.height != shown_height)) {
+            // Full screen at a size the screen does not list: the picture fills the window
+            // the window manager made, not the corner of it the chosen size would cover.
+            shown_width = bx_event.xconfigure.width;
+            shown_height = bx_event.xconfigure.height;
+            ResizeVandrel(shown_width, shown_height);
         }
     }
 }
@@ -63,6 +75,8 @@ int main(int, char **)
         return 1;
 
     InitVandrel(width, height);
+    shown_width = width;
+    shown_height = height;
     InitMusic("data/mantra.ogg");
 
     while (bx_isrunning) {

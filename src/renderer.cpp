@@ -23,6 +23,23 @@ void calcViewDim(Renderer *renderer, int width, int height)
     renderer->vviewport[3] = newheight;
 }
 
+// The second stage in a window of another size than the one chosen (a window manager made it
+// full screen at a resolution the screen was not switched to): the largest centred 16:9
+// picture the window holds. The first stage keeps its size; the screen quad scales it.
+void fitSecondStage(Renderer *renderer, int width, int height)
+{
+    int w = width;
+    int h = (int)((double)(float)w / PICTURE_ASPECT);
+    if (h > height) {   // a window wider than 16:9: bars left and right instead
+        h = height;
+        w = (int)(h * PICTURE_ASPECT);
+    }
+    renderer->vviewport[0] = (width - w) / 2;
+    renderer->vviewport[1] = (height - h) / 2;
+    renderer->vviewport[2] = w;
+    renderer->vviewport[3] = h;
+}
+
 // The quad's vertex array and buffer, fed to attribute location 0 as 2 floats per corner.
 void initQuad(GLuint *screenvao, GLuint *screenvbo)
 {

@@ -19,6 +19,8 @@ struct Renderer {
 
 Renderer createRenderer(GLuint colorbuffernum, GLuint screenshadernum, int width, int height);
 void calcViewDim(Renderer *renderer, int width, int height);
+// The second stage letterboxed to 16:9 in a window of width x height; the first stage stays.
+void fitSecondStage(Renderer *renderer, int width, int height);
 void initQuad(GLuint *screenvao, GLuint *screenvbo);
 void renderFirstStage(Renderer renderer);
 void renderSecondStage(Renderer renderer, const char *const *varname);

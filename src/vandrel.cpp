@@ -151,3 +151,10 @@ void FreeVandrel()
     freeEmbryoScene();
     freeAtomScene();
 }
+
+// The window the viewer got differs from the one asked for: the second stage fills it (16:9,
+// letterboxed), the first stage keeps rendering at the chosen size.
+void ResizeVandrel(int width, int height)
+{
+    fitSecondStage(&render, width, height);
+}

@@ -14,6 +14,7 @@ extern GLuint zerotex;         // the overlay when no logo is scheduled: 0 (none
 void InitVandrel(int w, int h);
 void PlayVandrel();
 void FreeVandrel();
+void ResizeVandrel(int width, int height);   // the second stage fills a window of this size
 void selectScene(double time);
 void selectPostProcess(double time);
 

@@ -62,6 +62,8 @@ inline void hideLeftoverDialogs()
         gtk_widget_hide(d.window);
         d = DialogWidgets();
     }
+    // No main loop runs after this: send the unmaps to the X server now.
+    gdk_display_sync(gdk_display_get_default());
 }
 
 struct DialogRun {

@@ -12,6 +12,12 @@ vandrel_test(test_capture SOURCES tests/test_capture.cpp LIBS PNG::PNG GL)
 target_compile_definitions(test_capture PRIVATE CAPTURE_TOOL="$<TARGET_FILE:vandrel-capture>")
 add_dependencies(test_capture vandrel-capture)
 
+# The video export through the real ffmpeg (Debian's package): streams, lengths, the first
+# picture and the first samples, an interruption, and a PATH without ffmpeg.
+vandrel_test(test_video SOURCES tests/test_video.cpp LIBS PNG::PNG PkgConfig::VORBIS GL TIMEOUT 600)
+target_compile_definitions(test_video PRIVATE CAPTURE_TOOL="$<TARGET_FILE:vandrel-capture>")
+add_dependencies(test_video vandrel-capture)
+
 # The content generators of the logos, the dome and the night sky give the same bytes every run.
 vandrel_test(test_content_director SOURCES tests/test_content.cpp LIBS PNG::PNG)
 target_compile_definitions(test_content_director PRIVATE GEN_OVERLAY="$<TARGET_FILE:gen_overlay>"

@@ -24,6 +24,7 @@ static int init_width, init_height;
 static char decimal_point[8] = "?";
 static double parsed = 0;
 static bool released = false;
+static char resized[32] = "none";      // the last size ResizeVandrel was given
 
 static void call(char c)
 {
@@ -36,10 +37,10 @@ static void call(char c)
 static void report()
 {
     printf("frameloop calls=%s size=%dx%d frames=%d syncs=%d swaps=%d after-stop=%d/%d/%d "
-           "after-release=%d decimal-point=%s parsed=%g released=%d\n",
+           "after-release=%d decimal-point=%s parsed=%g released=%d resized=%s\n",
            calls, init_width, init_height, frames, syncs, swaps, frames_after_stop,
            syncs_after_stop, swaps_after_stop, calls_after_release, decimal_point, parsed,
-           bx_display == NULL ? 1 : 0);
+           bx_display == NULL ? 1 : 0, resized);
 }
 
 void InitVandrel(int w, int h)
@@ -94,4 +95,9 @@ void FreeVandrel()
 void FreeMusic()
 {
     call('X');
+}
+
+void ResizeVandrel(int width, int height)
+{
+    snprintf(resized, sizeof resized, "%dx%d", width, height);
 }

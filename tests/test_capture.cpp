@@ -118,7 +118,9 @@ TEST(Capture, RefusesBadArguments)
 {
     const char *bad[] = {"", "--at", "--at 3,x", "--at 3,,4", "--size 0x0 --at 3", "--size 1280 --at 3",
                          "--at 3 --from 0 --to 1 --fps 30", "--from 5 --to 1 --fps 30", "--at 3 --replay-rate 0",
-                         "--at nan", "--bogus 1 --at 3", "--at 3 --supersample 5", "--at 3 --supersample 1.5"};
+                         "--at nan", "--bogus 1 --at 3", "--at 3 --supersample 5", "--at 3 --supersample 1.5",
+                         "--video x.mp4 --at 3", "--video x.mp4 --out d", "--video x.mp4 --size 321x180",
+                         "--video x.mp4 --from 5 --to 5", "--video x.mp4 --fps 0.5", "--video"};
     for (const char *args : bad) {
         std::string log;
         EXPECT_EQ(2, runCapture(args, &log)) << args << "\n" << log;

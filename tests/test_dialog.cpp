@@ -84,6 +84,50 @@ TEST(Dialog, EachWayOfLeavingGivesItsResult)
     }
 }
 
+// How the X server sees a window, asked through a connection of the test's own.
+static int serverMapState(Window w)
+{
+    Display *dpy = XOpenDisplay(NULL);
+    if (!dpy)
+        return -1;
+    XWindowAttributes attributes;
+    int state = XGetWindowAttributes(dpy, w, &attributes) ? attributes.map_state : -1;
+    XCloseDisplay(dpy);
+    return state;
+}
+
+// After "Demo" the dialog is off the screen by the time bxDialog returns: hidden, and the
+// X server has unmapped it (no frozen window beside or under the demo).
+TEST(Dialog, DemoTakesTheDialogOffTheScreenBeforeReturning)
+{
+    Window xid = None;
+    int stateBefore = -1;
+    DialogRun run;
+    run.action = [&](DialogWidgets &d) {
+        if (!gtk_widget_get_mapped(d.window))
+            return false;
+        gdk_display_sync(gdk_display_get_default());
+        xid = gdk_x11_window_get_xid(gtk_widget_get_window(d.window));
+        stateBefore = serverMapState(xid);
+        return clickDemo(d);
+    };
+    guint tick = g_timeout_add(20, dialogActionTick, &run);
+    guint guard = g_timeout_add_seconds(30, dialogTimeout, &run);
+    int w = UNTOUCHED, h = UNTOUCHED, f = UNTOUCHED;
+    int result = bxDialog(&w, &h, &f);
+    if (!run.acted)
+        g_source_remove(tick);
+    if (!run.timed_out)
+        g_source_remove(guard);
+    ASSERT_FALSE(run.timed_out);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(stateBefore, IsViewable);
+    EXPECT_EQ(serverMapState(xid), IsUnmapped);
+    DialogWidgets d;
+    EXPECT_FALSE(findDialog(d));   // no visible "Brellix" window is left
+    hideLeftoverDialogs();
+}
+
 TEST(Dialog, OffersTheNineResolutionsInOrderWith1024x768Chosen)
 {
     std::vector<std::string> expected;

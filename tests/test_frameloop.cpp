@@ -74,6 +74,7 @@ TEST_F(FrameLoop, EscapeEndsTheRunAfterExactlyOneMoreFrame)
     EXPECT_EQ(report["released"], "1");
     EXPECT_EQ(report["decimal-point"], ".");
     EXPECT_EQ(report["parsed"], "2.5");
+    EXPECT_EQ(report["resized"], "none");   // windowed: the picture keeps the chosen size
     EXPECT_EQ(currentMode(probe), original);
 }
 
@@ -118,6 +119,7 @@ TEST_F(FrameLoop, CloseRequestOrInterruptEndsTheRunAndRestoresTheMode)
                       std::end(completions)) << report["after-stop"];
         }
         EXPECT_EQ(report["released"], "1");
+        EXPECT_EQ(report["resized"], "none");   // a listed size: the window is the size chosen
         EXPECT_EQ(currentMode(probe), original);
         if (!(currentMode(probe) == original))
             setMode(probe, original);

@@ -37,6 +37,34 @@ TEST(Renderer, LetterboxTable)
     EXPECT_EQ(53, 1050 - (r.vviewport[1] + r.vviewport[3]));
 }
 
+// A window manager gave a full-screen window another size than the one chosen: the second
+// stage takes the largest centred 16:9 picture (1.7777 wide) of the real window; the first
+// stage keeps the chosen size. Worked by hand: 1280 / 1.7777 = 720.03, (1024 - 720) / 2 = 152;
+// 2560 x 1080 is wider than 16:9, so the picture is 1080 high, 1080 * 1.7777 = 1919.9 wide.
+TEST(Renderer, SecondStageFillsTheWindowGot)
+{
+    struct Case {
+        int w, h;
+        int v[4];
+    };
+    const Case cases[] = {
+        {1920, 1080, {0, 0, 1920, 1080}},
+        {1280, 1024, {0, 152, 1280, 720}},
+        {2560, 1080, {320, 0, 1919, 1080}},
+        {1024, 768, {0, 96, 1024, 576}},     // the chosen size itself: calcViewDim's letterbox
+    };
+    for (const Case &k : cases) {
+        Renderer r = {};
+        calcViewDim(&r, 1024, 768);
+        fitSecondStage(&r, k.w, k.h);
+        for (int i = 0; i < 4; i++)
+            EXPECT_EQ(k.v[i], r.vviewport[i]) << k.w << "x" << k.h << " vviewport " << i;
+        const int chosen[4] = {0, 0, 1024, 576};
+        for (int i = 0; i < 4; i++)
+            EXPECT_EQ(chosen[i], r.fviewport[i]) << k.w << "x" << k.h << " fviewport " << i;
+    }
+}
+
 namespace {
 
 GLint textureSize(GLuint texture, GLenum which)

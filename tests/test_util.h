@@ -1,6 +1,6 @@
 // test_util.h - the small helpers every kind of test needs: a temporary directory removed at
-// exit, the files of a fixture directory, whole-file reading, and standard-output capture
-// around a call.
+// exit, the files of a fixture directory, whole-file reading, a command's output, and
+// standard-output capture around a call.
 #pragma once
 #include <gtest/gtest.h>
 #include <dirent.h>   // opendir, readdir
@@ -44,19 +44,38 @@ inline std::vector<std::string> filesEndingIn(const std::string &dir, const std:
     return names;
 }
 
-// Reads a whole file; empty when it cannot be read.
-inline std::string fileBytes(const std::string &path)
+// Everything left to read from a stream.
+inline std::string streamBytes(FILE *fp)
 {
     std::string bytes;
-    FILE *fp = fopen(path.c_str(), "rb");
-    if (!fp)
-        return bytes;
     char block[65536];
     size_t got;
     while ((got = fread(block, 1, sizeof block, fp)) > 0)
         bytes.append(block, got);
+    return bytes;
+}
+
+// Reads a whole file; empty when it cannot be read.
+inline std::string fileBytes(const std::string &path)
+{
+    FILE *fp = fopen(path.c_str(), "rb");
+    if (!fp)
+        return std::string();
+    std::string bytes = streamBytes(fp);
     fclose(fp);
     return bytes;
+}
+
+// Runs a shell command line (a test's own fixed text and temporary paths only) and returns
+// what it wrote on standard output.
+inline std::string commandOutput(const std::string &cmd)
+{
+    FILE *pipe = popen(cmd.c_str(), "r");
+    if (!pipe)
+        return std::string();
+    std::string text = streamBytes(pipe);
+    pclose(pipe);
+    return text;
 }
 
 // Runs f and returns what it wrote on standard output.

@@ -5,7 +5,10 @@
 #include "bx_x11.h"
 #include "x11_harness.h"
 #include <X11/Xatom.h>
+#include <GL/glxext.h>   // GLX_SWAP_INTERVAL_EXT
+#include <dlfcn.h>      // dlsym: the GL library's own answers
 #include <cstdlib>
+#include <string>
 
 // A connection of the test's own, to see the screen as other clients see it.
 class X11 : public ::testing::Test {
@@ -94,6 +97,101 @@ TEST_F(X11, GivesACurrentForwardCompatibleCoreContextOfAtLeast41)
     EXPECT_EQ(bx_display, nullptr);
     EXPECT_EQ(glXGetCurrentContext(), nullptr);
     RestoreScene();   // a second call finds nothing left to release
+}
+
+// Stand-ins for the GLX driver's answers: while `fakeExtensions` is set, the extension list
+// is that text and the three swap-interval entry points record their calls; otherwise the
+// GL library answers. Defined in the test program, they take the place of the library's.
+static const char *fakeExtensions = nullptr;
+static std::string swapCalls;
+
+static void fakeSwapIntervalEXT(Display *, GLXDrawable drawable, int interval)
+{
+    swapCalls += "EXT(" + std::string(drawable == bx_window ? "window" : "?") + "," + std::to_string(interval) + ")";
+}
+static int fakeSwapIntervalMESA(unsigned int interval)
+{
+    swapCalls += "MESA(" + std::to_string(interval) + ")";
+    return 0;
+}
+static int fakeSwapIntervalSGI(int interval)
+{
+    swapCalls += "SGI(" + std::to_string(interval) + ")";
+    return 0;
+}
+
+extern "C" const char *glXQueryExtensionsString(Display *dpy, int screen)
+{
+    static auto real = (const char *(*)(Display *, int))dlsym(RTLD_NEXT, "glXQueryExtensionsString");
+    return fakeExtensions ? fakeExtensions : real(dpy, screen);
+}
+
+extern "C" __GLXextFuncPtr glXGetProcAddress(const GLubyte *name)
+{
+    static auto real = (__GLXextFuncPtr(*)(const GLubyte *))dlsym(RTLD_NEXT, "glXGetProcAddress");
+    std::string n = (const char *)name;
+    if (fakeExtensions && n == "glXSwapIntervalEXT") return (__GLXextFuncPtr)fakeSwapIntervalEXT;
+    if (fakeExtensions && n == "glXSwapIntervalMESA") return (__GLXextFuncPtr)fakeSwapIntervalMESA;
+    if (fakeExtensions && n == "glXSwapIntervalSGI") return (__GLXextFuncPtr)fakeSwapIntervalSGI;
+    return real(name);
+}
+
+// One vertical blank per swap through the first swap-control extension the driver offers,
+// in the order EXT, MESA, SGI; with none of them (a longer name does not count) nothing is
+// called. Mesa under Xvfb offers none, so the real driver's case is the last row.
+TEST_F(X11, AsksForOneVerticalBlankPerSwapWhereTheDriverOffersSwapControl)
+{
+    struct Case { const char *list, *used, *calls; };
+    const Case cases[] = {
+        {"GLX_ARB_x GLX_SGI_swap_control GLX_MESA_swap_control GLX_EXT_swap_control", "GLX_EXT_swap_control", "EXT(window,1)"},
+        {"GLX_SGI_swap_control GLX_MESA_swap_control", "GLX_MESA_swap_control", "MESA(1)"},
+        {"GLX_SGI_swap_control", "GLX_SGI_swap_control", "SGI(1)"},
+        {"GLX_EXT_swap_control_tear GLX_SGI_video_sync", nullptr, ""},
+        {"", nullptr, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.list);
+        fakeExtensions = c.list;
+        swapCalls.clear();
+        ASSERT_EQ(CreateScene(320, 240, 0), 0);   // CreateScene asks once
+        EXPECT_EQ(swapCalls, c.calls);
+        const char *used = SyncSwapToVBlank();
+        EXPECT_STREQ(used, c.used);
+        RestoreScene();
+        fakeExtensions = nullptr;
+    }
+
+    // The real driver: what it offers is used, and the drawable reports the interval.
+    ASSERT_EQ(CreateScene(320, 240, 0), 0);
+    const char *list = glXQueryExtensionsString(bx_display, DefaultScreen(bx_display));
+    const char *used = SyncSwapToVBlank();
+    if (hasGLXExtension(list, "GLX_EXT_swap_control")) {
+        EXPECT_STREQ(used, "GLX_EXT_swap_control");
+        unsigned int interval = 0;
+        glXQueryDrawable(bx_display, bx_window, GLX_SWAP_INTERVAL_EXT, &interval);
+        EXPECT_EQ(interval, 1u);
+    } else if (!hasGLXExtension(list, "GLX_MESA_swap_control") && !hasGLXExtension(list, "GLX_SGI_swap_control")) {
+        EXPECT_EQ(used, nullptr) << list;
+    }
+    RestoreScene();
+}
+
+// Extension names match whole words only: a longer name that starts with the one looked for
+// does not count.
+TEST(GLXExtensions, NamesMatchAsWholeWords)
+{
+    struct Case { const char *list, *name; bool found; };
+    const Case cases[] = {
+        {"GLX_ARB_x GLX_EXT_swap_control GLX_MESA_y", "GLX_EXT_swap_control", true},
+        {"GLX_EXT_swap_control", "GLX_EXT_swap_control", true},
+        {"  GLX_SGI_swap_control  ", "GLX_SGI_swap_control", true},
+        {"GLX_EXT_swap_control_tear GLX_MESA_swap_control", "GLX_EXT_swap_control", false},
+        {"GLX_MESA_swap_control", "GLX_MESA_swap", false},
+        {"", "GLX_EXT_swap_control", false},
+        {nullptr, "GLX_EXT_swap_control", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(hasGLXExtension(c.list, c.name), c.found) << (c.list ? c.list : "(null)") << " / " << c.name;
 }
 
 TEST_F(X11, WindowedLeavesTheScreenConfigurationAlone)

@@ -123,6 +123,34 @@ inline bool addScreenMode(Display *dpy, int width, int height)
     return output != None && sizeListed(dpy, width, height);
 }
 
+// Takes a mode that addScreenMode added back off the output, so the screen no longer lists
+// width x height; true when it is not listed afterwards. Xvfb's own size stays.
+inline bool removeScreenMode(Display *dpy, int width, int height)
+{
+    Window root = DefaultRootWindow(dpy);
+    XRRScreenResources *res = XRRGetScreenResources(dpy, root);
+    if (!res)
+        return false;
+    char name[64];
+    snprintf(name, sizeof name, "vandrel-test-%dx%d", width, height);
+    for (int i = 0; i < res->nmode; i++) {
+        if (strcmp(res->modes[i].name, name) != 0)
+            continue;
+        // Only from outputs that list it: deleting a mode an output lacks is an X error.
+        for (int o = 0; o < res->noutput; o++) {
+            XRROutputInfo *info = XRRGetOutputInfo(dpy, res, res->outputs[o]);
+            for (int m = 0; info && m < info->nmode; m++)
+                if (info->modes[m] == res->modes[i].id)
+                    XRRDeleteOutputMode(dpy, res->outputs[o], res->modes[i].id);
+            XRRFreeOutputInfo(info);
+        }
+        XRRDestroyMode(dpy, res->modes[i].id);
+    }
+    XRRFreeScreenResources(res);
+    XSync(dpy, False);
+    return !sizeListed(dpy, width, height);
+}
+
 // Puts the screen back to a configuration read earlier with currentMode.
 inline void setMode(Display *dpy, const ScreenMode &m)
 {

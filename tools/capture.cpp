@@ -5,6 +5,8 @@
 //   vandrel-capture --size 1280x720 --at 3,10,18,26 --out shots/
 //   vandrel-capture --from 0 --to 30 --fps 30 --out frames/      (numbered frames for a video)
 //   vandrel-capture --size 640x360 --supersample 2 --at 10 --out docs/gallery/   (antialiased)
+//   vandrel-capture --video vandrel.mp4 [--size 1920x1080] [--fps 60] [--from A --to B]
+//                                          (one video file with the soundtrack, through ffmpeg)
 //
 // Rendering a time is deterministic. Where a scene carries state from frame to frame (the
 // greetings scene, 120 to 195 s), the frame is reached by replaying the frames before it from
@@ -12,18 +14,22 @@
 // there are taken on that grid, and all requested times are rendered in ascending order.
 #include "capture_clock.h"   // setCaptureTime, setCaptureFallbackLogo
 #include "offscreen.h"       // headless context, read-back, PNG writing
+#include "video.h"           // frames piped to ffmpeg with the soundtrack
 #include "vandrel.h"         // InitVandrel, PlayVandrel, FreeVandrel, selectScene, render
 #include "gl.h"              // scissor for the replay frames
 #include "matrix.h"          // perspectiveMatrix: the projection as the director built it
 #include "timeline.h"        // FIELD_OF_VIEW, PICTURE_ASPECT, NEAR_PLANE, FAR_PLANE
 #include <malloc.h>          // mallopt
 #include <sys/stat.h>        // mkdir
+#include <signal.h>          // sigaction: an interrupted export still finishes its file
+#include <unistd.h>          // isatty: progress in place on a terminal
 #include <algorithm>         // std::sort, std::unique
 #include <cerrno>            // EEXIST
 #include <cmath>             // floor, isfinite
 #include <cstdio>            // printf, snprintf
 #include <cstdlib>           // strtod, strtol
 #include <cstring>           // strcmp
+#include <ctime>             // clock_gettime: the export's rate
 #include <string>            // paths
 #include <vector>            // the list of times
 
@@ -37,6 +43,8 @@ struct Options {
     std::vector<double> times;       // --at
     double from = 0, to = -1, fps = 0;
     std::string out = "shots";       // --out, without a trailing slash
+    std::string video;               // --video FILE: one video file instead of images
+    bool sizeGiven = false, outGiven = false;
     double replayRate = 60;
     int supersample = 1;             // render N times larger and average down
     bool glutOverlay = false;
@@ -46,9 +54,12 @@ static void usage()
 {
     puts("usage: vandrel-capture [--size WxH] (--at T1,T2,... | --from A --to B --fps N) [--out DIR]\n"
          "                       [--replay-rate N] [--supersample N] [--glut-overlay]\n"
+         "       vandrel-capture --video FILE.mp4 [--size WxH] [--fps N] [--from A] [--to B] ...\n"
          "  Renders the demo at the given demo times (seconds) into DIR (default shots/), from\n"
          "  the run folder. --supersample N renders N times the size and averages it down (1 to 4).\n"
-         "  --glut-overlay shows the GLUT build's signature where no logo is due.");
+         "  --glut-overlay shows the GLUT build's signature where no logo is due.\n"
+         "  --video encodes the frames from A (default 0) to B (default the soundtrack's end) with\n"
+         "  the soundtrack of the same span into one file through ffmpeg (default 1920x1080, 60 fps).");
 }
 
 // A whole argument as a finite number, or false.
@@ -82,6 +93,7 @@ static bool parse(int argc, char **argv, Options &o)
             }
             o.width = w;
             o.height = h;
+            o.sizeGiven = true;
         } else if (!strcmp(arg, "--at")) {
             std::string list = next;
             size_t start = 0;
@@ -113,7 +125,10 @@ static bool parse(int argc, char **argv, Options &o)
                 return false;
             }
             o.supersample = (int)v;
+        } else if (!strcmp(arg, "--video")) {
+            o.video = next;
         } else if (!strcmp(arg, "--out")) {
+            o.outGiven = true;
             o.out = next;
             while (o.out.size() > 1 && o.out.back() == '/')
                 o.out.pop_back();
@@ -129,6 +144,26 @@ static bool parse(int argc, char **argv, Options &o)
     if (o.replayRate < 1 || o.replayRate > 1000) {
         puts("vandrel-capture: --replay-rate must lie between 1 and 1000");
         return false;
+    }
+    if (!o.video.empty()) {
+        // One file of frames at a steady rate; the span is checked against the soundtrack later.
+        if (!o.times.empty() || o.outGiven) {
+            puts("vandrel-capture: --video takes --from/--to/--fps, not --at or --out");
+            return false;
+        }
+        if (!o.sizeGiven) {
+            o.width = 1920;
+            o.height = 1080;
+        }
+        if (o.fps == 0)
+            o.fps = 60;
+        if (o.width % 2 || o.height % 2 || o.fps < 1 || o.fps > 240 || o.from < 0 ||
+            (o.to >= 0 && o.to <= o.from)) {
+            puts("vandrel-capture: --video needs an even width and height, 1 to 240 frames a second "
+                 "and 0 <= A < B");
+            return false;
+        }
+        return true;
     }
     bool sequence = o.fps > 0;
     if (sequence == !o.times.empty()) {
@@ -202,21 +237,21 @@ static double reach(double t, double rate, long *replayed)
 static double lastInstant = -1;
 static std::vector<uint8_t> lastRendered;
 
-// Renders the instant for `t` and writes it to `path`; false if the file cannot be written.
-static bool capture(double t, const Options &o, const std::string &path)
+// Renders the instant for `t` (see reach) as RGBA rows, top row first, averaged down from the
+// supersampled size; the rendered instant and the replayed frames come back through the pointers.
+static std::vector<uint8_t> renderInstant(double t, const Options &o, double *instant, long *replayed)
 {
     // The ant scene widens the shared projection during its zoom and a played demo narrows it
     // again before the scene ends; a capture that jumps past that moment starts from the
     // projection that the director built, so every frame is the same whatever came before.
     perspectiveMatrix(pmatrix, FIELD_OF_VIEW, PICTURE_ASPECT, NEAR_PLANE, FAR_PLANE);
-    long replayed;
-    double instant = reach(t, o.replayRate, &replayed);
+    *instant = reach(t, o.replayRate, replayed);
     int n = o.supersample;
-    if (replayed < 0 || instant != lastInstant) {
-        setCaptureTime(instant);
+    if (*replayed < 0 || *instant != lastInstant) {
+        setCaptureTime(*instant);
         PlayVandrel();
         lastRendered = offscreenReadPixels(o.width * n, o.height * n);
-        lastInstant = replayed < 0 ? -1 : instant;
+        lastInstant = *replayed < 0 ? -1 : *instant;
     }
     const std::vector<uint8_t> &rendered = lastRendered;
     std::vector<uint8_t> pixels((size_t)o.width * o.height * 4);
@@ -231,6 +266,15 @@ static bool capture(double t, const Options &o, const std::string &path)
             }
     for (size_t i = 3; i < pixels.size(); i += 4)
         pixels[i] = 255;                              // the letterbox bars are cleared transparent
+    return pixels;
+}
+
+// Renders the instant for `t` and writes it to `path`; false if the file cannot be written.
+static bool capture(double t, const Options &o, const std::string &path)
+{
+    long replayed;
+    double instant;
+    std::vector<uint8_t> pixels = renderInstant(t, o, &instant, &replayed);
     if (!offscreenWritePNG(path.c_str(), pixels, o.width, o.height))
         return false;
     if (replayed >= 0)
@@ -238,6 +282,125 @@ static bool capture(double t, const Options &o, const std::string &path)
     else
         printf("%s  %.3f s\n", path.c_str(), t);
     return true;
+}
+
+// Seconds on the monotonic clock.
+static double monotonic()
+{
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
+}
+
+// The signal that asked the export to stop, 0 while none has.
+static volatile sig_atomic_t stopSignal = 0;
+
+// Ctrl+C or a kill: the export stops after the frame under way and finishes its file.
+static void stopExport(int signo)
+{
+    stopSignal = signo;
+}
+
+// Frames done, the rendering rate and the time left: in place on a terminal, otherwise a line
+// every ten seconds and at the end.
+static void progress(long done, long total, double started, bool last)
+{
+    static double shown = 0;
+    static bool terminal = isatty(1);
+    double now = monotonic();
+    if (!last && now - shown < (terminal ? 0.25 : 10.0))
+        return;
+    shown = now;
+    double rate = done / std::max(now - started, 1e-3);
+    double left = rate > 0 ? (total - done) / rate : 0;
+    printf("%svandrel-capture: frame %ld of %ld (%.0f %%), %.2f frames/s, %.0f s left%s",
+           terminal ? "\r" : "", done, total, 100.0 * done / total, rate, left,
+           terminal && !last ? "   " : "\n");
+    fflush(stdout);
+}
+
+// Renders the span into one video file with the soundtrack through ffmpeg; the exit status.
+static int exportVideo(Options &o)
+{
+    const char *soundtrack = "data/mantra.ogg";
+    if (!findOnPath("ffmpeg")) {
+        puts("vandrel-capture: ffmpeg not found on PATH: the video export needs it (Debian package "
+             "\"ffmpeg\", see scripts/install-deps)");
+        return 1;
+    }
+    double length = soundtrackSeconds(soundtrack);
+    if (length < 0) {
+        printf("vandrel-capture: [%s] cannot be read as Ogg Vorbis: run from the run folder\n", soundtrack);
+        return 1;
+    }
+    if (o.to < 0)
+        o.to = length;
+    if (o.to <= o.from) {
+        printf("vandrel-capture: --from %.3f lies past the soundtrack's end (%.3f s)\n", o.from, length);
+        return 1;
+    }
+    long total = std::max(1L, std::lround((o.to - o.from) * o.fps));
+    double seconds = total / o.fps;
+
+    if (!offscreenCreate(o.width * o.supersample, o.height * o.supersample))
+        return 1;
+    setCaptureFallbackLogo(o.glutOverlay);
+    InitVandrel(o.width * o.supersample, o.height * o.supersample);
+
+    struct sigaction action = {};
+    action.sa_handler = stopExport;   // no SA_RESTART: a wait for the pipe ends at once
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    signal(SIGPIPE, SIG_IGN);          // ffmpeg gone: a failed write, not a dead tool
+
+    VideoExport v;
+    int status = 1;
+    long done = 0;
+    if (videoOpen(v, o.video.c_str(), o.width, o.height, o.fps, o.from, seconds, soundtrack)) {
+        printf("vandrel-capture: %s: %ld frames of %dx%d at %g frames/s, %.3f to %.3f s, with the soundtrack\n",
+               o.video.c_str(), total, o.width, o.height, o.fps, o.from, o.from + seconds);
+        std::vector<uint8_t> rgb((size_t)o.width * o.height * 3);
+        double started = monotonic();
+        bool piped = true;
+        for (; done < total && !stopSignal && piped; done++) {
+            long replayed;
+            double instant;
+            std::vector<uint8_t> rgba = renderInstant(o.from + done / o.fps, o, &instant, &replayed);
+            for (size_t i = 0, n = (size_t)o.width * o.height; i < n; i++)
+                for (int c = 0; c < 3; c++)
+                    rgb[i * 3 + c] = rgba[i * 4 + c];
+            piped = videoWriteFrame(v, rgb.data());
+            if (piped)
+                progress(done + 1, total, started, false);
+        }
+        if (!piped)
+            done--;   // the last frame did not reach ffmpeg
+        progress(done, total, started, true);
+        int ffmpeg = videoClose(v);
+        if (ffmpeg != 0 || done == 0) {
+            // Nothing usable: no half-file is left behind to be taken for a video.
+            if (done == 0 && stopSignal)
+                printf("vandrel-capture: interrupted before the first frame; %s was removed\n", o.video.c_str());
+            else if (ffmpeg < 0)
+                printf("vandrel-capture: ffmpeg was killed; %s was removed\n", o.video.c_str());
+            else
+                printf("vandrel-capture: ffmpeg failed (exit status %d); %s was removed\n", ffmpeg, o.video.c_str());
+            unlink(o.video.c_str());
+            status = stopSignal ? 128 + (int)stopSignal : 1;
+        } else if (done < total) {
+            printf("vandrel-capture: interrupted after %ld of %ld frames: %s is a playable video of "
+                   "%.3f to %.3f s only, picture and sound\n",
+                   done, total, o.video.c_str(), o.from, o.from + done / o.fps);
+            status = 128 + (stopSignal ? (int)stopSignal : SIGPIPE);
+        } else {
+            printf("vandrel-capture: wrote %s\n", o.video.c_str());
+            status = 0;
+        }
+    }
+    FreeVandrel();
+    offscreenDestroy();
+    return status;
 }
 
 int main(int argc, char **argv)
@@ -251,6 +414,8 @@ int main(int argc, char **argv)
     mallopt(M_TRIM_THRESHOLD, 128 * 1024 * 1024);
     mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
 
+    if (!o.video.empty())
+        return exportVideo(o);
     if (!makeDirectory(o.out))
         return 1;
     if (!offscreenCreate(o.width * o.supersample, o.height * o.supersample))

@@ -1,0 +1,228 @@
+// video.cpp - the capture tool's video export: ffmpeg started with an argument vector (no
+// shell sees the file names), fed raw RGB frames through a pipe, and waited for.
+//
+// The sound is cut here, not by ffmpeg: libvorbisfile decodes the span exactly as the demo's
+// player does (ffmpeg's own Vorbis decoder places the track 104 samples differently), into
+// an unnamed temporary file that ffmpeg reads as raw samples on its descriptor 3.
+//
+// ffmpeg runs in a process group of its own, so Ctrl+C at the terminal reaches only the tool:
+// the tool stops after the frame under way and closes the pipe, and ffmpeg finishes a
+// playable file from the frames it got.
+#include "video.h"
+#include <vorbis/vorbisfile.h>   // the soundtrack's length
+#include <fcntl.h>               // O_CLOEXEC, O_TMPFILE
+#include <signal.h>              // SIGPIPE, SIGINT back to default in ffmpeg
+#include <spawn.h>               // posix_spawnp with a process group of its own
+#include <sys/stat.h>            // stat: executables on PATH
+#include <sys/wait.h>            // waitpid
+#include <unistd.h>              // pipe2, write, close
+#include <cerrno>                // EINTR, ENOENT
+#include <cstdio>                // printf, snprintf
+#include <cstdlib>               // getenv
+#include <algorithm>             // std::min, std::fill
+#include <cmath>                 // llround
+#include <cstring>               // strerror, strlen
+#include <strings.h>             // strcasecmp
+#include <vector>
+
+extern char **environ;
+
+// True when an executable `name` lies on PATH.
+bool findOnPath(const char *name)
+{
+    const char *path = getenv("PATH");
+    std::string dirs = path ? path : "";
+    size_t start = 0;
+    while (start <= dirs.size()) {
+        size_t colon = dirs.find(':', start);
+        std::string dir = dirs.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+        std::string file = (dir.empty() ? "." : dir) + "/" + name;
+        struct stat st;
+        if (stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(file.c_str(), X_OK) == 0)
+            return true;
+        if (colon == std::string::npos)
+            break;
+        start = colon + 1;
+    }
+    return false;
+}
+
+// The length of an Ogg Vorbis file in seconds, or a negative number if it cannot be read.
+double soundtrackSeconds(const char *path)
+{
+    FILE *file = fopen(path, "rb");
+    OggVorbis_File vf;
+    if (!file)
+        return -1;
+    if (ov_open(file, &vf, nullptr, 0) < 0) {
+        fclose(file);
+        return -1;
+    }
+    double seconds = ov_time_total(&vf, -1);
+    ov_clear(&vf);
+    return seconds;
+}
+
+// Decodes `seconds` of the track from `from` on into an unnamed temporary file as interleaved
+// 16-bit little-endian samples, silence past the track's end; its descriptor (at offset 0),
+// or -1 with a line on stdout.
+static int decodeSpan(const char *path, double from, double seconds, int *rate, int *channels)
+{
+    FILE *file = fopen(path, "rb");
+    OggVorbis_File vf;
+    if (!file || ov_open(file, &vf, nullptr, 0) < 0) {
+        printf("vandrel-capture: [%s] cannot be read as Ogg Vorbis\n", path);
+        if (file)
+            fclose(file);
+        return -1;
+    }
+    vorbis_info *info = ov_info(&vf, -1);
+    *rate = (int)info->rate;
+    *channels = info->channels;
+    int fd = open("/tmp", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        printf("vandrel-capture: no temporary file for the sound in /tmp: %s\n", strerror(errno));
+        ov_clear(&vf);
+        return -1;
+    }
+    long long first = std::llround(from * *rate);
+    long long bytes = std::llround(seconds * *rate) * *channels * 2;
+    bool past = ov_pcm_seek(&vf, first) != 0;   // a start past the end: all silence
+    std::vector<char> block(65536);
+    bool ok = true;
+    for (long long written = 0; written < bytes && ok;) {
+        long n = 0;
+        int link;
+        while (!past && (n = ov_read(&vf, block.data(), (int)std::min<long long>((long long)block.size(), bytes - written),
+                                     0, 2, 1, &link)) == OV_HOLE)
+            ;
+        if (n <= 0) {   // the end of the track (or damage): silence from here
+            past = true;
+            n = (long)std::min<long long>((long long)block.size(), bytes - written);
+            std::fill(block.begin(), block.begin() + n, 0);
+        }
+        ok = write(fd, block.data(), (size_t)n) == n;
+        written += n;
+    }
+    ov_clear(&vf);
+    if (!ok || lseek(fd, 0, SEEK_SET) != 0) {
+        printf("vandrel-capture: the sound cannot be written to /tmp: %s\n", strerror(errno));
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// A number as ffmpeg reads it, without the locale's say.
+static std::string decimal(double value)
+{
+    char text[64];
+    snprintf(text, sizeof text, "%.6f", value);
+    return text;
+}
+
+// True when the path names a file of the MP4 family, whose index can go to the front.
+static bool mp4Family(const std::string &path)
+{
+    for (const char *ext : {".mp4", ".m4v", ".mov"}) {
+        size_t n = strlen(ext);
+        if (path.size() > n && strcasecmp(path.c_str() + path.size() - n, ext) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool videoOpen(VideoExport &v, const char *path, int width, int height, double fps, double from,
+               double seconds, const char *soundtrack)
+{
+    v = VideoExport();
+    v.path = path;
+    v.frameBytes = (size_t)width * height * 3;
+    int rate = 0, channels = 0;
+    int sound = decodeSpan(soundtrack, from, seconds, &rate, &channels);
+    if (sound < 0)
+        return false;
+    char size[32];
+    snprintf(size, sizeof size, "%dx%d", width, height);
+    // "file:" keeps a name that starts with "-" or looks like a URL a plain file. The output
+    // ends with the video stream (-shortest) when the frames stop early.
+    std::string output = std::string("file:") + path;
+    std::vector<std::string> args = {
+        "ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
+        "-f", "rawvideo", "-pix_fmt", "rgb24", "-video_size", size, "-framerate", decimal(fps), "-i", "pipe:0",
+        "-f", "s16le", "-ar", std::to_string(rate), "-ac", std::to_string(channels), "-i", "pipe:3",
+        "-map", "0:v:0", "-map", "1:a:0",
+        "-c:v", "libx264", "-preset", "medium", "-crf", "18", "-pix_fmt", "yuv420p",
+        "-c:a", "aac", "-b:a", "192k", "-shortest"};
+    if (mp4Family(path)) {
+        args.push_back("-movflags");
+        args.push_back("+faststart");   // playable while it downloads
+    }
+    args.push_back(output);
+    std::vector<char *> argv;
+    for (std::string &a : args)
+        argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+        printf("vandrel-capture: no pipe for ffmpeg: %s\n", strerror(errno));
+        close(sound);
+        return false;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[0], 0);   // dup2 clears close-on-exec
+    posix_spawn_file_actions_adddup2(&actions, sound, 3);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    sigaddset(&defaults, SIGINT);
+    sigaddset(&defaults, SIGTERM);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setpgroup(&attr, 0);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF);
+    int rc = posix_spawnp(&v.pid, "ffmpeg", &actions, &attr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    close(fds[0]);
+    close(sound);   // ffmpeg holds its own; the file goes when it is done
+    if (rc != 0) {
+        printf("vandrel-capture: ffmpeg cannot be started: %s\n", strerror(rc));
+        close(fds[1]);
+        v.pid = -1;
+        return false;
+    }
+    v.fd = fds[1];
+    return true;
+}
+
+bool videoWriteFrame(VideoExport &v, const uint8_t *rgb)
+{
+    size_t done = 0;
+    while (done < v.frameBytes) {
+        ssize_t n = write(v.fd, rgb + done, v.frameBytes - done);
+        if (n < 0 && errno == EINTR)
+            continue;   // a half frame would be a broken last picture
+        if (n <= 0)
+            return false;
+        done += (size_t)n;
+    }
+    return true;
+}
+
+int videoClose(VideoExport &v)
+{
+    if (v.fd >= 0)
+        close(v.fd);
+    v.fd = -1;
+    if (v.pid < 0)
+        return -1;
+    int status = 0;
+    while (waitpid(v.pid, &status, 0) < 0 && errno == EINTR)
+        ;
+    v.pid = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}

@@ -1,0 +1,31 @@
+// video.h - the capture tool's video export: rendered frames go as raw RGB through a pipe to
+// ffmpeg, which encodes them (H.264, 4:2:0) and muxes the soundtrack cut to the same span of
+// demo time, so picture and sound start together.
+#pragma once
+#include <sys/types.h>   // pid_t
+#include <cstdint>
+#include <string>
+
+struct VideoExport {
+    pid_t pid = -1;          // the ffmpeg process
+    int fd = -1;             // the write end of its standard input
+    std::string path;        // the video file
+    size_t frameBytes = 0;   // width * height * 3
+};
+
+// True when an executable `name` lies on PATH.
+bool findOnPath(const char *name);
+// The length of an Ogg Vorbis file in seconds, or a negative number if it cannot be read.
+double soundtrackSeconds(const char *path);
+// Starts ffmpeg writing `path` from width x height RGB frames at `fps`, with `seconds` of
+// `soundtrack` from `from` on as its sound (silence past the track's end), decoded as the
+// demo's player decodes it; the file ends with the last frame written. False with a line on
+// stdout when the sound cannot be cut or ffmpeg cannot be started.
+bool videoOpen(VideoExport &v, const char *path, int width, int height, double fps, double from,
+               double seconds, const char *soundtrack);
+// Writes one frame (top row first), completing it even when a signal interrupts the write;
+// false when ffmpeg no longer reads (it ended).
+bool videoWriteFrame(VideoExport &v, const uint8_t *rgb);
+// Ends the input and waits for ffmpeg to finish the file: its exit status, -1 if it died by a
+// signal or was never started.
+int videoClose(VideoExport &v);
