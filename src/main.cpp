@@ -62,8 +62,11 @@ int main(int, char **)
     if (CreateScene(width, height, fullscreen) == -1)
         return 1;
 
-    InitVandrel(width, height);
+    // The music is opened before the demo loads, so that the clock, started as the last step
+    // of loading, does not run while the sound device is being opened; the sound starts with
+    // the first frame's top-up.
     InitMusic("data/mantra.ogg");
+    InitVandrel(width, height);
 
     while (bx_isrunning) {
         drainEvents();
