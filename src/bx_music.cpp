@@ -31,14 +31,14 @@ static snd_pcm_uframes_t queued_after;     // frames queued when the last top-up
 // skipped, but a decoder that reports nothing else must not keep the frame loop spinning.
 static const int MAX_HOLES = 64;
 
-// Sound queued ahead of the play position at most, and the frames a top-up adds beyond what
-// played since the last one. A PulseAudio device offers a buffer of many seconds (24 on the
-// test services): filling it in one top-up held the first frame for 0.4 s, and the sound
-// starts with the first write, so the picture started late. Two seconds outlast any frame;
-// they are reached in steps of 8192 frames (0.19 s at 44.1 kHz), so the first frame waits
-// a few milliseconds, and a top-up always replaces at least what played.
+// Sound queued ahead of the play position at most, and the frames a top-up may add beyond
+// twice what played since the last one. A PulseAudio device offers a buffer of many seconds
+// (24 on the test services): filling it in one top-up held the first frame for 0.4 s, and
+// as the sound starts with the first write, the picture started that late. Two seconds
+// outlast any frame; the first top-up queues half a second (at 44.1 kHz) in a few
+// milliseconds, and each later one adds what played, again as much, and the step.
 static const double QUEUE_SECONDS = 2.0;
-static const snd_pcm_uframes_t STEP_FRAMES = 8192;
+static const snd_pcm_uframes_t STEP_FRAMES = 22050;
 
 // A readable name for libvorbisfile's error codes.
 static const char *vorbisError(int code)
@@ -183,7 +183,7 @@ void SyncPlay()
     // instantly shows nothing queued, so for it the step bounds a top-up too).
     snd_pcm_uframes_t queued = queuedFrames(avail);
     snd_pcm_uframes_t played = queued_after > queued ? queued_after - queued : 0;
-    snd_pcm_uframes_t allowed = std::min(device_buffer, played + std::max(STEP_FRAMES, bx_frames));
+    snd_pcm_uframes_t allowed = std::min(device_buffer, 2 * played + std::max(STEP_FRAMES, bx_frames));
     snd_pcm_uframes_t written = 0;
     while (avail >= (snd_pcm_sframes_t)bx_frames && written + bx_frames <= allowed &&
            queuedFrames(avail) + bx_frames <= queue_limit) {
