@@ -41,40 +41,54 @@ static long residentBytes()
     return resident * sysconf(_SC_PAGESIZE);
 }
 
+// Plays the timeline from 0 to 330 s, `perSecond` frames a second, in order; returns the
+// allocations the frames made and the resident memory after the first minute and at the end.
+struct Pass {
+    size_t allocations = 0;
+    double firstAllocating = -1;
+    long afterFirstMinute = 0, atEnd = 0;
+};
+static Pass play(int perSecond)
+{
+    Pass p;
+    const int steps = (int)(EMBRYO_END_TIME * perSecond);
+    for (int k = 0; k < steps; k++) {
+        double t = (double)k / perSecond;
+        setCaptureTime(t);
+        size_t before = g_mallocCalls;
+        PlayVandrel();
+        glFinish();
+        if (g_mallocCalls != before && p.firstAllocating < 0)
+            p.firstAllocating = t;
+        p.allocations += g_mallocCalls - before;
+        if (k == 60 * perSecond)
+            p.afterFirstMinute = residentBytes();
+    }
+    p.atEnd = residentBytes();
+    return p;
+}
+
+// Every tenth of a second of the timeline, then the timeline again at two frames a second:
+// no frame allocates; the driver's scratch memory grows while each scene shows its heaviest
+// frames for the first time (the molecules' first half minute adds about 12 MB), and once
+// every scene has been seen, the resident memory after the last minute is what it was
+// after the first.
 TEST(Soak, EveryTenthOfASecondOfTheTimeline)
 {
     const int width = 320, height = 180;
     ASSERT_TRUE(offscreenCreate(width, height));
     InitVandrel(width, height);
-
-    const int steps = (int)(EMBRYO_END_TIME * 10);   // 0, 0.1, ... 329.9 s
-    long afterFirstMinute = 0, afterLastMinute = 0;
-    size_t allocations = 0;
-    double firstAllocating = -1;
-    for (int k = 0; k <= steps; k++) {
-        double t = k / 10.0;
-        setCaptureTime(t);
-        size_t before = g_mallocCalls;
-        PlayVandrel();
-        glFinish();
-        if (g_mallocCalls != before && firstAllocating < 0)
-            firstAllocating = t;
-        allocations += g_mallocCalls - before;
-        if (k == 600)
-            afterFirstMinute = residentBytes();
-        if (k % 150 == 0)
-            printf("t = %5.1f s: %ld kB resident\n", t, residentBytes() / 1024);
-    }
-    afterLastMinute = residentBytes();
+    Pass first = play(10);
+    Pass again = play(2);
     FreeVandrel();
     offscreenDestroy();
 
-    EXPECT_EQ(allocations, 0u) << "the first frame that allocated: " << firstAllocating << " s";
-    ASSERT_GT(afterFirstMinute, 0);
-    long growth = afterLastMinute - afterFirstMinute;
-    RecordProperty("resident_after_first_minute_kb", (int)(afterFirstMinute / 1024));
+    EXPECT_EQ(first.allocations, 0u) << "the first frame that allocated: " << first.firstAllocating << " s";
+    EXPECT_EQ(again.allocations, 0u) << "the first frame that allocated: " << again.firstAllocating << " s";
+    ASSERT_GT(again.afterFirstMinute, 0);
+    long growth = again.atEnd - again.afterFirstMinute;
+    printf("resident memory: %ld kB after the first pass, %ld kB after the second's first minute, "
+           "%ld kB at its end\n", first.atEnd / 1024, again.afterFirstMinute / 1024, again.atEnd / 1024);
     RecordProperty("resident_growth_kb", (int)(growth / 1024));
-    printf("resident memory: %ld kB after the first minute, %ld kB at the end\n",
-           afterFirstMinute / 1024, afterLastMinute / 1024);
-    EXPECT_LE(growth, 4L << 20) << "resident memory grew by " << growth / 1024 << " kB";
+    EXPECT_LE(growth, 1L << 20) << "resident memory grew by " << growth / 1024 << " kB";
 }
