@@ -10,12 +10,10 @@
 #include "bench_util.h"  // start, renderer, frame, timing, percentiles
 #include "matrix.h"      // perspectiveMatrix
 #include "mesh3d.h"      // loadOBJ, freeMesh3D (start-up breakdown)
-#include "sky.h"         // initSky, freeSky
+#include "sky.h"         // drawSky, freeSky
 #include "texture.h"     // loadPNGTexture (start-up breakdown)
 
 #include <cstdio>        // printf
-#include <cstdlib>       // atof
-#include <cstring>       // strcmp
 #include <vector>
 
 static const int W = 1280, H = 720;
@@ -39,17 +37,9 @@ static void frame(Renderer &render, double t, float *pmatrix = nullptr, bool sky
 
 int main(int argc, char **argv)
 {
-    double step = 0.25;
-    for (int i = 1; i < argc; i++) {
-        if (!strcmp(argv[i], "--step") && i + 1 < argc) {
-            step = atof(argv[++i]);
-        } else {
-            printf("usage: bench_antscene [--step S]\n");
-            return 2;
-        }
-    }
-    if (!(step > 0.001))
-        step = 0.25;
+    double step = benchStepArgument(argc, argv, "bench_antscene");
+    if (step < 0)
+        return 2;
     if (!benchStart(W, H))
         return 1;
     printf("renderer: %s\n", (const char *)glGetString(GL_RENDERER));
@@ -76,12 +66,8 @@ int main(int argc, char **argv)
 
     Renderer render = benchRenderer(W, H);
     float pmatrix[16];
-    perspectiveMatrix(pmatrix, 35, 1.7777f, 0.1f, 1500);
-    initSky();
-    double t0 = benchNow();
-    initAntScene(pmatrix);
-    glFinish();
-    printf("initAntScene (meshes, program, textures with mipmaps): %.1f ms\n", (benchNow() - t0) * 1e3);
+    double initMs = benchInitScene(pmatrix, initAntScene);
+    printf("initAntScene (meshes, program, textures with mipmaps): %.1f ms\n", initMs);
 
     // Warm-up (the first frames compile the shaders' code), then the floor, then every step
     // of the minute.

@@ -5,9 +5,14 @@
 #include "offscreen.h"   // offscreenCreate
 #include "renderer.h"    // the two-pass frame
 #include "shader.h"      // loadShader, createProgram
+#include "matrix.h"      // perspectiveMatrix
+#include "sky.h"         // initSky
 
 #include <algorithm>     // std::sort
 #include <chrono>        // steady_clock
+#include <cstdio>        // printf: usage
+#include <cstdlib>       // atof
+#include <cstring>       // strcmp
 #include <ctime>         // clock_gettime: process and thread CPU time
 #include <malloc.h>      // mallopt, as the demo's main does
 #include <vector>
@@ -52,6 +57,22 @@ inline double percentile(std::vector<double> v, double p)
     return v[(size_t)(p * (double)(v.size() - 1) + 0.5)];
 }
 
+// The command line of a frame benchmark that takes only "--step S" (seconds of demo time
+// between measured frames, 0.25 by default); -1 after printing the usage for anything else.
+inline double benchStepArgument(int argc, char **argv, const char *program)
+{
+    double step = 0.25;
+    for (int i = 1; i < argc; i++) {
+        if (!strcmp(argv[i], "--step") && i + 1 < argc) {
+            step = atof(argv[++i]);
+        } else {
+            printf("usage: %s [--step S]\n", program);
+            return -1;
+        }
+    }
+    return step > 0.001 ? step : 0.25;
+}
+
 // The demo's allocator settings and a headless w x h context; false when there is none.
 inline bool benchStart(int w, int h)
 {
@@ -71,6 +92,18 @@ inline Renderer benchRenderer(int w, int h)
     render.screen_shaders[1] = loadShader(GL_FRAGMENT_SHADER, "shaders/post.fs");
     render.screen_prg = createProgram(2, render.screen_shaders);
     return render;
+}
+
+// The shared projection as the director builds it, the sky, then the scene's initialiser;
+// returns the milliseconds the scene's initialiser took (its GL work finished).
+inline double benchInitScene(float *pmatrix, void (*initScene)(float *))
+{
+    perspectiveMatrix(pmatrix, 35, 1.7777f, 0.1f, 1500);
+    initSky();
+    double t0 = benchNow();
+    initScene(pmatrix);
+    glFinish();
+    return (benchNow() - t0) * 1e3;
 }
 
 // One frame as the director draws it (no overlay logo): draw() fills the first stage; the

@@ -32,6 +32,9 @@ void freeAntScene() {}
 void initMolScene(float *) {}
 void molScene(double) {}
 void freeMolScene() {}
+void initFractalScene(float *) {}
+void fractalScene(double) {}
+void freeFractalScene() {}
 
 // Wall-clock and CPU times of 120 frames at demo time t, after five that compile and warm
 // up, with the sky in the ant window or not: one line of figures.

@@ -11,7 +11,7 @@
 #include "molscene.h"    // initMolScene, molScene, freeMolScene
 #include "offscreen.h"   // read-back, PNG writing
 #include "pdb.h"         // loadPDB, generateMesh, freePDB (start-up breakdown)
-#include "sky.h"         // initSky, freeSky
+#include "sky.h"         // drawSky, freeSky
 
 #include <algorithm>     // std::max
 #include <cstdio>        // printf, snprintf
@@ -79,12 +79,8 @@ int main(int argc, char **argv)
     }
 
     Renderer render = benchRenderer(W, H);
-    perspectiveMatrix(pmatrix, 35, 1.7777f, 0.1f, 1500);
-    initSky();
-    double t0 = benchNow();
-    initMolScene(pmatrix);
-    glFinish();
-    printf("initMolScene: %.1f ms\n", (benchNow() - t0) * 1e3);
+    double initMs = benchInitScene(pmatrix, initMolScene);
+    printf("initMolScene: %.1f ms\n", initMs);
 
     // The frames asked for, and a contact sheet of them at half size, three to a row.
     const int cols = 3, rows = ((int)pngTimes.size() + cols - 1) / cols;

@@ -80,6 +80,15 @@ GLuint createProgram(int count, const GLuint *shaders)
         return 0;
     for (int i = 0; i < count; i++)
         glAttachShader(prg, shaders[i]);
+    return relinkProgram(prg);
+}
+
+// Links prg with what is attached to it and validates it; on either failure prints the log,
+// deletes the program and answers 0.
+GLuint relinkProgram(GLuint prg)
+{
+    if (prg == 0)
+        return 0;
     glLinkProgram(prg);
     GLint status = GL_FALSE;
     glGetProgramiv(prg, GL_LINK_STATUS, &status);

@@ -8,6 +8,9 @@ GLuint loadShader(GLenum shadertype, const char *fn);
 GLuint createShader(GLenum shadertype, const char *source);
 // Links the first count shaders in array order and validates the program; 0 on failure.
 GLuint createProgram(int count, const GLuint *shaders);
+// Links prg again (after its inputs or outputs were bound by name) and validates it; on failure
+// prints the log, deletes the program and returns 0, as createProgram does.
+GLuint relinkProgram(GLuint prg);
 // Detaches and deletes the first count shaders, then the program.
 void deleteProgram(GLuint prg, int count, const GLuint *shaders);
 // Prints the info log of a program (type 1) or a shader (any other type).

@@ -26,12 +26,18 @@
     X(double, ARCS_STOP_TIME, 180.0)      /* the tunnel stops renewing its arcs */          \
     X(double, FRACTAL_START_TIME, 180.0)                                                   \
     X(double, DROP_TIME, 197.0)           /* the wall gives way to the shaft */             \
+    X(double, FRACTAL_FALL_SPEED, 10.0)   /* the fractal's camera falls this far a second */ \
+    X(double, SHAFT_TOP_TIME, 200.0)      /* the shaft's camera passes its top, y = 0 */    \
     X(double, FRACTAL_END_TIME, 255.0)                                                     \
     X(double, ATOM_START_TIME, 255.0)                                                      \
     X(double, ATOM_END_TIME, 285.0)                                                        \
     X(double, EMBRYO_START_TIME, 285.0)                                                    \
     X(double, EMBRYO_STOP_TIME, 315.0)    /* the camera comes to rest, the earth tilts */   \
     X(double, EMBRYO_END_TIME, 330.0)                                                      \
+    /* the closing scene's sun: the direction toward it, lighting the embryo and the earth */ \
+    X(double, EMBRYO_SUN_X, 0.643)                                                        \
+    X(double, EMBRYO_SUN_Y, 0.707)                                                         \
+    X(double, EMBRYO_SUN_Z, -0.294)                                                         \
     /* the shared projection: field of view in degrees, the 16:9 aspect, near and far  */ \
     X(double, FIELD_OF_VIEW, 35.0)                                                         \
     X(double, PICTURE_ASPECT, 1.7777)                                                       \

@@ -16,6 +16,8 @@
 #include "sky.h"        // initSky, freeSky
 #include "antscene.h"   // the ant scene, t < 60
 #include "molscene.h"   // the molecule scene, 60 < t < 120
+#include "fractal.h"    // the fractal wall and shaft, 180 < t < 255
+#include "embryo.h"     // the embryo and the earth, 285 < t < 330
 #include "timeline.h"   // the scenes' windows, the logo cuts, the projection
 #include <cstring>      // memcpy: the projection kept across the warm-up
 
@@ -131,6 +133,8 @@ void InitVandrel(int w, int h)
     initSky();
     initAntScene(pmatrix);
     initMolScene(pmatrix);
+    initFractalScene(pmatrix);
+    initEmbryoScene(pmatrix);
 
     warmUp();
     StartDemoClock();
@@ -143,6 +147,8 @@ void selectScene(double time)
 {
     if (time < ANT_END_TIME) antScene(time);
     if (time > MOLECULES_START_TIME && time < MOLECULES_END_TIME) molScene(time);
+    if (time > FRACTAL_START_TIME && time < FRACTAL_END_TIME) fractalScene(time);
+    if (time > EMBRYO_START_TIME && time < EMBRYO_END_TIME) embryoScene(time);
 }
 
 // The overlay logo of the moment; the first matching row wins.
@@ -182,4 +188,6 @@ void FreeVandrel()
     // The scenes in the order they were initialised.
     freeAntScene();
     freeMolScene();
+    freeFractalScene();
+    freeEmbryoScene();
 }

@@ -31,6 +31,20 @@ inline void copyFromRun(const std::string &dir, const std::vector<std::string> &
     }
 }
 
+// Runs a content generator in a fresh scratch run folder and expects each of its outputs to
+// be the same bytes the build wrote into the run folder (and more than a trivial file).
+inline void expectGeneratorRepeatsItself(const char *program, const std::vector<std::string> &outputs)
+{
+    std::string dir = makeScratchRun("content");
+    std::string cmd = "cd '" + dir + "' && '" + program + "' > /dev/null";
+    ASSERT_EQ(0, system(cmd.c_str())) << program;
+    for (const std::string &f : outputs) {
+        std::string fresh = fileBytes(dir + "/" + f), built = fileBytes(std::string(VANDREL_RUN_DIR) + "/" + f);
+        EXPECT_GT(fresh.size(), 1000u) << f;
+        EXPECT_TRUE(fresh == built) << f << " differs between two runs";
+    }
+}
+
 // Changes into a directory for the lifetime of the guard.
 struct InDirectory {
     std::string previous;

@@ -18,3 +18,12 @@ inline bool haveGLContext()
 
 // Use at the top of every test that needs GL: fails the test (never skips it) without a context.
 #define REQUIRE_GL() ASSERT_TRUE(haveGLContext()) << "no headless OpenGL 4.1 core context"
+
+// The size in bytes of a buffer's store, bound to target to ask (-1 if GL does not answer).
+inline GLint bufferSize(GLenum target, GLuint buffer)
+{
+    GLint size = -1;
+    glBindBuffer(target, buffer);
+    glGetBufferParameteriv(target, GL_BUFFER_SIZE, &size);
+    return size;
+}

@@ -2,7 +2,7 @@
 // the path is computed in), the zoom that rewrites the director's shared projection and the
 // rule that puts 35 degrees back, the view matrix handed to the program, frames in which the
 // ant stands at the centre of the picture, and a run folder without the scene's files.
-#include "glcontext.h"   // REQUIRE_GL, the headless context
+#include "scene_director.h"   // REQUIRE_GL, the director's side of a frame
 #include "antscene.h"    // initAntScene, antScene, antCameraAt, freeAntScene
 #include "matrix.h"      // perspectiveMatrix, lookAt
 #include "renderer.h"    // the two-pass frame
@@ -94,28 +94,9 @@ TEST(AntCamera, OrbitKeepsItsEllipseAroundTheTarget)
 
 // ---- with GL -----------------------------------------------------------------------------
 
-// The director's side of a frame: the shared projection and the renderer.
-struct Director {
-    float pmatrix[16];
-    Renderer render;
-};
-
-Director &director()
-{
-    static Director d;
-    static bool ready = false;
-    if (!ready) {
-        glClearColor(0, 0, 0, 0);
-        glEnable(GL_DEPTH_TEST);
-        glEnable(GL_BLEND);
-        perspectiveMatrix(d.pmatrix, 35, 1.7777f, 0.1f, 1500);
-        d.render = createRenderer(2, 2, GL_TEST_WIDTH, GL_TEST_HEIGHT);
-        initSky();
-        initAntScene(d.pmatrix);
-        ready = true;
-    }
-    return d;
-}
+// The director's side of a frame: the shared projection, the renderer, the sky and the scene.
+using Director = SceneDirector;
+Director &director() { return sceneDirector(initAntScene); }
 
 void expectMatrix(const float *expected, const float *actual, const char *what)
 {

@@ -16,16 +16,8 @@ TEST(Content, GeneratorsWriteTheSameBytesEveryRun)
         {GEN_SKY_DOME, {"data/sky.obj"}},
         {GEN_NIGHT_SKY, {"data/texture/night_sky.png"}},
     };
-    for (const Generator &g : generators) {
-        std::string dir = makeScratchRun("content");
-        std::string cmd = "cd '" + dir + "' && '" + g.program + "'";
-        ASSERT_EQ(0, system(cmd.c_str())) << g.program;
-        for (const std::string &f : g.outputs) {
-            std::string fresh = fileBytes(dir + "/" + f), built = fileBytes(std::string(VANDREL_RUN_DIR) + "/" + f);
-            EXPECT_GT(fresh.size(), 1000u) << f;
-            EXPECT_TRUE(fresh == built) << f << " differs between two runs";
-        }
-    }
+    for (const Generator &g : generators)
+        expectGeneratorRepeatsItself(g.program, g.outputs);
 }
 
 // The dome as the sky needs it: a sphere of radius 200 around the origin, every normal and

@@ -86,6 +86,14 @@ void molScene(double t)
     glDisable(GL_SCISSOR_TEST);
 }
 void freeMolScene() { calls.push_back("freeMolScene"); }
+static float *fractalProjection = nullptr;
+void initFractalScene(float *p) { calls.push_back("initFractalScene"); fractalProjection = p; }
+void fractalScene(double) { calls.push_back("fractalScene"); }
+void freeFractalScene() { calls.push_back("freeFractalScene"); }
+static float *embryoProjection = nullptr;
+void initEmbryoScene(float *p) { calls.push_back("initEmbryoScene"); embryoProjection = p; }
+void embryoScene(double) { calls.push_back("embryoScene"); }
+void freeEmbryoScene() { calls.push_back("freeEmbryoScene"); }
 
 // ---- helpers ------------------------------------------------------------------------------
 static bool initialised = false;
@@ -142,7 +150,9 @@ TEST(Director, InitialisesInOrderAndHandsEverySceneTheSharedProjection)
     REQUIRE_GL();
     ensureDirector();
     const std::vector<std::string> order = {"PrepareVandrel", "LoadFallbackLogo", "initSky",
-                                            "initAntScene", "initMolScene", "StartDemoClock"};
+                                            "initAntScene", "initMolScene", "initFractalScene",
+                                            "initEmbryoScene",
+                                            "StartDemoClock"};
     EXPECT_EQ(order, withoutDraws(initCalls));
     EXPECT_EQ("", initOutput) << "a clean start-up prints nothing";
 
@@ -173,6 +183,8 @@ TEST(Director, InitialisesInOrderAndHandsEverySceneTheSharedProjection)
     // One matrix, shared by address, built with 35 degrees, aspect 1.7777f, 0.1 to 1500.
     EXPECT_EQ(pmatrix, antProjection);
     EXPECT_EQ(pmatrix, molProjection);
+    EXPECT_EQ(pmatrix, fractalProjection);
+    EXPECT_EQ(pmatrix, embryoProjection);
     float expected[16];
     perspectiveMatrix(expected, 35, 1.7777f, 0.1f, 1500);
     for (int i = 0; i < 16; i++)
@@ -222,7 +234,7 @@ TEST(Director, SceneScheduleTable)
         {"fractalScene", 180, 255}, {"atomScene", 255, 285}, {"embryoScene", 285, 330},
     };
     // The scenes entered in the director so far.
-    const std::vector<std::string> entered = {"antScene", "molScene"};
+    const std::vector<std::string> entered = {"antScene", "molScene", "fractalScene", "embryoScene"};
     const double times[] = {-1e6, -0.5, 0, 30, 59.999, 60, 60.001, 119.999, 120, 120.001, 179.999,
                             180, 180.001, 187.5, 194.999, 195, 195.001, 254.999, 255, 255.001,
                             284.999, 285, 285.001, 329.999, 330, 330.001, 1e6};
@@ -331,7 +343,9 @@ TEST(Director, ReleasesInOrder)
     calls.clear();
     FreeVandrel();
     initialised = false;
-    EXPECT_EQ((std::vector<std::string>{"freeSky", "StopDemoClock", "freeAntScene", "freeMolScene"}), calls);
+    EXPECT_EQ((std::vector<std::string>{"freeSky", "StopDemoClock", "freeAntScene", "freeMolScene",
+                                                "freeFractalScene"}), calls);
+                                        "freeEmbryoScene"}), calls);
     EXPECT_TRUE(rendererGoneAtFreeSky) << "the renderer is released before the sky";
 }
 

@@ -121,14 +121,6 @@ PDB withAtoms(unsigned long n)
     return pdb;
 }
 
-GLint bufferSize(GLenum target, GLuint buffer)
-{
-    GLint size = -1;
-    glBindBuffer(target, buffer);
-    glGetBufferParameteriv(target, GL_BUFFER_SIZE, &size);
-    return size;
-}
-
 // Mesh sizes for N atoms: 91 vertices and 468 indices per sphere, the arrays grown in steps
 // of 100 vertices and 600 indices, and the buffers holding exactly what was built.
 TEST(GenerateMesh, CountsForNAtoms)
