@@ -88,11 +88,11 @@ void molScene(double t)
 void freeMolScene() { calls.push_back("freeMolScene"); }
 static float *fractalProjection = nullptr;
 void initFractalScene(float *p) { calls.push_back("initFractalScene"); fractalProjection = p; }
-void fractalScene(double) { calls.push_back("fractalScene"); }
+void fractalScene(double t) { calls.push_back("fractalScene"); drawTimes.push_back(t); }
 void freeFractalScene() { calls.push_back("freeFractalScene"); }
 static float *embryoProjection = nullptr;
 void initEmbryoScene(float *p) { calls.push_back("initEmbryoScene"); embryoProjection = p; }
-void embryoScene(double) { calls.push_back("embryoScene"); }
+void embryoScene(double t) { calls.push_back("embryoScene"); drawTimes.push_back(t); }
 void freeEmbryoScene() { calls.push_back("freeEmbryoScene"); }
 
 // ---- helpers ------------------------------------------------------------------------------
@@ -208,8 +208,10 @@ TEST(Director, WarmUpDrawsEveryStretchOnceBeforeTheClockStarts)
     ASSERT_LT(start, initCalls.size());
     for (size_t i = lastInit + 1; i < start; i++)
         EXPECT_EQ(initCalls[i].compare(initCalls[i].size() - 5, 5, "Scene"), 0) << initCalls[i];
-    // The ant stand-in draws below 60 s, the molecule stand-in between 60 and 120 s.
-    const std::vector<double> expected = {0.0, 3.7, 11.25, 18.765, 26.475, 45.26, 90.0};
+    // The ant below 60 s, the molecules at 90 s, the fractal in the wall with the tunnel, the
+    // wall alone and the shaft, the embryo before and after its camera comes to rest.
+    const std::vector<double> expected = {0.0, 3.7, 11.25, 18.765, 26.475, 45.26, 90.0,
+                                          187.5, 196.0, 226.0, 300.0, 322.5};
     ASSERT_EQ(expected.size(), initDrawTimes.size());
     for (size_t i = 0; i < expected.size(); i++)
         EXPECT_NEAR(expected[i], initDrawTimes[i], 1e-9) << "draw " << i;
@@ -344,8 +346,7 @@ TEST(Director, ReleasesInOrder)
     FreeVandrel();
     initialised = false;
     EXPECT_EQ((std::vector<std::string>{"freeSky", "StopDemoClock", "freeAntScene", "freeMolScene",
-                                                "freeFractalScene"}), calls);
-                                        "freeEmbryoScene"}), calls);
+                                                "freeFractalScene", "freeEmbryoScene"}), calls);
     EXPECT_TRUE(rendererGoneAtFreeSky) << "the renderer is released before the sky";
 }
 
