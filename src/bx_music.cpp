@@ -35,10 +35,10 @@ static const int MAX_HOLES = 64;
 // twice what played since the last one. A PulseAudio device offers a buffer of many seconds
 // (24 on the test services): filling it in one top-up held the first frame for 0.4 s, and
 // as the sound starts with the first write, the picture started that late. Two seconds
-// outlast any frame; the first top-up queues half a second (at 44.1 kHz) in a few
+// outlast any frame; the first top-up queues one second (at 44.1 kHz) in a few
 // milliseconds, and each later one adds what played, again as much, and the step.
 static const double QUEUE_SECONDS = 2.0;
-static const snd_pcm_uframes_t STEP_FRAMES = 22050;
+static const snd_pcm_uframes_t STEP_FRAMES = 44100;
 
 // A readable name for libvorbisfile's error codes.
 static const char *vorbisError(int code)

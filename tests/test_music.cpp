@@ -444,11 +444,11 @@ TEST_F(MusicPulse, PlaysTheDecodedStreamThenSilence)
     EXPECT_EQ(after, 0) << "the device played something after the end of the stream";
 }
 
-// PulseAudio offers a buffer of many seconds. The first top-up queues half a second (22050
-// frames at 44.1 kHz: 86 whole chunks of 256, 22016 frames), so the first frame waits for a
+// PulseAudio offers a buffer of many seconds. The first top-up queues one second (44100
+// frames at 44.1 kHz: 172 whole chunks of 256, 44032 frames), so the first frame waits for a
 // few milliseconds of decoding, not for the whole buffer; later top-ups keep ahead of what
 // plays and bring the queue to two seconds (88200 frames), never more.
-TEST_F(MusicPulse, TheQueueStartsAtHalfASecondAndGrowsToTwo)
+TEST_F(MusicPulse, TheQueueStartsAtOneSecondAndGrowsToTwo)
 {
     std::string path = makeStream("queue.ogg", 2, 44100, 8.0);
     InitMusic(path.c_str());
@@ -459,8 +459,8 @@ TEST_F(MusicPulse, TheQueueStartsAtHalfASecondAndGrowsToTwo)
     auto queued = [&] { return buffer - (snd_pcm_uframes_t)snd_pcm_avail_update(bx_audio); };
 
     SyncPlay();
-    EXPECT_LE(queued(), 22016u);
-    EXPECT_GE(queued(), 22016u - 4410) << "less than 0.4 s queued after the first top-up";
+    EXPECT_LE(queued(), 44032u);
+    EXPECT_GE(queued(), 44032u - 4410) << "less than 0.9 s queued after the first top-up";
     snd_pcm_uframes_t most = 0, least = buffer;
     for (int i = 0; i < 60; i++) {
         usleep(50000);
