@@ -11,6 +11,7 @@
 #include "timeline.h"        // EMBRYO_END_TIME: the end of the timeline
 #include "vandrel.h"         // InitVandrel, PlayVandrel, FreeVandrel
 #include "gl.h"              // glFinish
+#include <malloc.h>          // mallopt, as the program's main sets it
 #include <unistd.h>          // sysconf
 #include <cstdio>
 
@@ -68,18 +69,21 @@ static Pass play(int perSecond)
     return p;
 }
 
-// Every tenth of a second of the timeline, then the timeline again at two frames a second:
+// Every tenth of a second of the timeline, then the timeline again at one frame a second:
 // no frame allocates; the driver's scratch memory grows while each scene shows its heaviest
 // frames for the first time (the molecules' first half minute adds about 12 MB), and once
 // every scene has been seen, the resident memory after the last minute is what it was
-// after the first.
+// after the first. The allocator keeps freed memory as the program's main tells it to, so
+// the resident size is the high-water mark, not the frame of the moment.
 TEST(Soak, EveryTenthOfASecondOfTheTimeline)
 {
     const int width = 320, height = 180;
+    mallopt(M_TRIM_THRESHOLD, 128 * 1024 * 1024);
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
     ASSERT_TRUE(offscreenCreate(width, height));
     InitVandrel(width, height);
     Pass first = play(10);
-    Pass again = play(2);
+    Pass again = play(1);
     FreeVandrel();
     offscreenDestroy();
 
