@@ -24,11 +24,10 @@ static void frame(Renderer &render, double t, float *pmatrix = nullptr, bool sky
 {
     benchFrame(render, [&] {
         if (skyOnly) {
-            float eye[3], fov, camera[16];
+            float eye[3], fov;
             const float target[3] = {0.0769f, 4.863f, 16.9051f}, up[3] = {0, 0, 1};
             antCameraAt(t, eye, &fov);
-            lookAt(camera, eye, target, up);
-            drawSky(pmatrix, camera, 1);
+            benchSkyFrom(pmatrix, eye, target, up, 1);
         } else {
             antScene(t);
         }

@@ -5,8 +5,9 @@
 #include "offscreen.h"   // offscreenCreate
 #include "renderer.h"    // the two-pass frame
 #include "shader.h"      // loadShader, createProgram
-#include "matrix.h"      // perspectiveMatrix
-#include "sky.h"         // initSky
+#include "matrix.h"      // perspectiveMatrix, lookAt
+#include "sky.h"         // initSky, drawSky
+#include "timeline.h"    // the shared projection
 
 #include <algorithm>     // std::sort
 #include <chrono>        // steady_clock
@@ -98,7 +99,7 @@ inline Renderer benchRenderer(int w, int h)
 // returns the milliseconds the scene's initialiser took (its GL work finished).
 inline double benchInitScene(float *pmatrix, void (*initScene)(float *))
 {
-    perspectiveMatrix(pmatrix, 35, 1.7777f, 0.1f, 1500);
+    perspectiveMatrix(pmatrix, FIELD_OF_VIEW, PICTURE_ASPECT, NEAR_PLANE, FAR_PLANE);
     initSky();
     double t0 = benchNow();
     initScene(pmatrix);
@@ -121,4 +122,13 @@ void benchFrame(Renderer &render, Draw draw)
     glUniform1i(glGetUniformLocation(render.screen_prg, "text"), render.colorbuffernum + 1);
     drawQuad(render);
     glFinish();
+}
+
+// The night sky alone, as a scene with this camera would draw it: the floor a scene's
+// frame time is set beside.
+inline void benchSkyFrom(const float *pmatrix, const float *eye, const float *target, const float *up, float size)
+{
+    float camera[16];
+    lookAt(camera, eye, target, up);
+    drawSky(pmatrix, camera, size);
 }

@@ -32,9 +32,15 @@ void freeAntScene() {}
 void initMolScene(float *) {}
 void molScene(double) {}
 void freeMolScene() {}
+void initGreetings(float *) {}
+void greetingsScene(double) {}
+void freeGreetings() {}
 void initFractalScene(float *) {}
 void fractalScene(double) {}
 void freeFractalScene() {}
+void initAtomScene(float *) {}
+void atomScene(double) {}
+void freeAtomScene() {}
 
 // Wall-clock and CPU times of 120 frames at demo time t, after five that compile and warm
 // up, with the sky in the ant window or not: one line of figures.

@@ -31,9 +31,7 @@ static void frame(Renderer &render, double t, bool skyOnly = false)
     benchFrame(render, [&] {
         if (skyOnly) {
             const float eye[3] = {-100, 0, -100}, target[3] = {0, 0, 0}, up[3] = {0, 0, 1};
-            float camera[16];
-            lookAt(camera, eye, target, up);
-            drawSky(pmatrix, camera, 3);
+            benchSkyFrom(pmatrix, eye, target, up, 3);
         } else {
             molScene(t);
         }

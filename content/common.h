@@ -55,20 +55,77 @@ struct Image {
 // Writes the image as PNG; ends the generator with a message if it cannot.
 void writePNG(const std::string &path, const Image &image);
 
-// Text set with FreeType into a coverage mask (one byte per pixel, 0..255).
-struct TextMask {
-    int width = 0, height = 0;
-    std::vector<uint8_t> coverage;
-};
-// Sets `text` in the font file at pixel size `size`, with extra letter spacing `tracking`
-// (pixels), into a mask just large enough (plus `pad` pixels around it).
-TextMask renderText(const std::string &fontPath, const std::string &text, int size,
-                    float tracking = 0, int pad = 0);
 // The fonts that the content uses, from Debian packages (see the README for licences).
 extern const char *const FONT_SANS_BOLD;     // DejaVu Sans Bold
 extern const char *const FONT_SANS;          // DejaVu Sans
 extern const char *const FONT_DISPLAY;       // URW Gothic Demi
 extern const char *const FONT_DISPLAY_BOOK;  // URW Gothic Book
+// The greeting logos' faces, all from the URW base 35 set.
+extern const char *const FONT_SCRIPT;        // Z003 Medium Italic (a chancery script)
+extern const char *const FONT_SCHOOLBOOK;    // C059 Bold (a heavy book serif)
+extern const char *const FONT_NARROW;        // Nimbus Sans Narrow Bold (a condensed grotesque)
+extern const char *const FONT_MONO;          // Nimbus Mono PS Bold (a typewriter slab)
+extern const char *const FONT_GROTESQUE;     // Nimbus Sans Bold
+extern const char *const FONT_BOOKMAN_ITALIC;// URW Bookman Demi Italic
+extern const char *const FONT_PALATINO;      // P052 Bold
+
+// ---- typesetting: text set with FreeType into float layers, composed on a canvas ----------
+struct Colour { float r, g, b; };
+
+// One line of text set into a coverage mask, with its baseline and pen advance.
+struct Line {
+    int width = 0, height = 0;
+    int baseline = 0;      // row of the baseline inside the mask
+    int left = 0;          // column of the pen origin inside the mask
+    int advance = 0;       // pen advance of the whole line, tracking included except after the last glyph
+    std::vector<float> coverage;
+};
+
+// A picture-sized float layer: coverage 0..1 per pixel, top row first.
+struct Layer {
+    int width, height;
+    std::vector<float> v;
+    Layer(int w, int h) : width(w), height(h), v((size_t)w * h, 0.0f) {}
+    float &at(int x, int y) { return v[(size_t)y * width + x]; }
+};
+
+// The picture being built: colour premultiplied by opacity, and the opacity.
+struct Canvas {
+    int width, height;
+    std::vector<float> r, g, b, a;
+    Canvas(int w, int h)
+        : width(w), height(h), r((size_t)w * h, 0), g((size_t)w * h, 0), b((size_t)w * h, 0), a((size_t)w * h, 0) {}
+};
+
+// Sets text in a font at a pixel size with extra tracking (pixels between glyphs). Kerning
+// comes from the font's kern table where it has one; `pairs` adds manual pair adjustments
+// ("AV-12": the pair AV moves 12 pixels closer). Ends the generator if the font is missing.
+Line setLine(const char *font, const std::string &text, int size, int tracking,
+             const std::vector<std::string> &pairs = {});
+// Width of the line as the eye sees it (ink extent).
+inline int inkWidth(const Line &l) { return l.width; }
+// Stamps a line into a layer with its pen origin at (x, baseline y), scaled by `opacity`.
+void stamp(Layer &layer, const Line &l, int x, int y, float opacity = 1.0f);
+// Stamps a line centred on x (by its ink), baseline at y.
+void stampCentred(Layer &layer, const Line &l, int cx, int y, float opacity = 1.0f);
+// Stamps a line whose ink ends at x (right-aligned), baseline at y.
+void stampRight(Layer &layer, const Line &l, int x, int y, float opacity = 1.0f);
+// A horizontal hairline from x0 to x1 (fractional ends fade), centred on row y, `thick` pixels.
+void hairline(Layer &layer, float x0, float x1, float y, float thick, float opacity);
+// Approximately Gaussian blur (three box passes each way) of deviation sigma, shifted by (dx, dy).
+Layer blurred(const Layer &in, float sigma, int dx = 0, int dy = 0);
+// Lays a darkening shadow under everything that follows: only the opacity grows.
+void shadow(Canvas &c, const Layer &l, float strength);
+// Adds light (a glow) without covering what is below.
+void glow(Canvas &c, const Layer &l, Colour col, float strength);
+// Paints the layer over the canvas with a colour that may vary down the picture (top colour
+// at row y0, bottom colour at row y1), or with one colour.
+void paint(Canvas &c, const Layer &l, Colour top, Colour bottom, int y0, int y1);
+void paint(Canvas &c, const Layer &l, Colour col);
+// Writes a canvas as PNG: opaque RGB, or RGBA whose alpha is the transmittance (1 - opacity),
+// the overlay logos' convention.
+enum class CanvasAlpha { None, Transmittance };
+void writeCanvas(const std::string &path, const Canvas &c, CanvasAlpha alpha);
 
 // A triangle mesh with per-vertex normals and texture coordinates, written as OBJ.
 struct ObjMesh {

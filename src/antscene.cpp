@@ -52,11 +52,7 @@ static void drawIfLoaded(Mesh3D *mesh)
 // seen from afar, and without them both would sparkle as the camera moves.
 static void addMipmaps(GLuint texture)
 {
-    if (!texture)
-        return;
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glGenerateMipmap(GL_TEXTURE_2D);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    mipmapTexture(texture, GL_LINEAR_MIPMAP_LINEAR);
 }
 
 // ---- public functions -------------------------------------------------------------------

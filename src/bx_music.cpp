@@ -7,6 +7,7 @@
 // the decoder or the device. After the end of the stream (or a fatal decoding error) the
 // device gets silence, never the last chunk again.
 #include "bx_music.h"
+#include "vorbis_text.h"   // vorbisErrorText
 
 #include <cerrno>     // errno of a failed fopen
 #include <cstdlib>    // malloc, free
@@ -39,22 +40,6 @@ static const int MAX_HOLES = 64;
 // milliseconds, and each later one adds what played, again as much, and the step.
 static const double QUEUE_SECONDS = 2.0;
 static const snd_pcm_uframes_t STEP_FRAMES = 44100;
-
-// A readable name for libvorbisfile's error codes.
-static const char *vorbisError(int code)
-{
-    switch (code) {
-    case OV_EREAD: return "read error";
-    case OV_ENOTVORBIS: return "not Vorbis data";
-    case OV_EVERSION: return "unsupported Vorbis version";
-    case OV_EBADHEADER: return "invalid Vorbis header";
-    case OV_EFAULT: return "decoder fault";
-    case OV_HOLE: return "hole in the data";
-    case OV_EBADLINK: return "invalid stream section";
-    case OV_EINVAL: return "invalid stream";
-    default: return "decoding error";
-    }
-}
 
 // Releases whatever InitMusic got so far; afterwards nothing touches the device or decoder.
 static void releaseMusic()
@@ -104,7 +89,7 @@ void InitMusic(const char *musicfilename)
     int ov = ov_open(bx_music_file, &bx_music, nullptr, 0);
     if (ov < 0) {
         printf("music: %s is not an Ogg Vorbis stream (%s); the demo runs without sound\n",
-               musicfilename, vorbisError(ov));
+               musicfilename, vorbisErrorText(ov));
         snd_pcm_hw_params_free(hw);
         releaseMusic();             // the decoder did not take the file: closed here
         return;
@@ -213,7 +198,7 @@ static void fillChunk()
         } else if (n == OV_HOLE && ++holes <= MAX_HOLES) {
             continue;                       // data lost in a hole: skip it and read on
         } else {
-            printf("music: decoding stopped (%s)\n", vorbisError((int)n));
+            printf("music: decoding stopped (%s)\n", vorbisErrorText((int)n));
             music_ended = true;
         }
     }

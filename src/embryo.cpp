@@ -49,12 +49,9 @@ void initEmbryoScene(float *pmatrix)
     embryo = loadOBJ("data/embryo.obj");
     earth = loadOBJ("data/earth.obj");
     earthtex = loadPNGTexture("data/texture/earth.png");
-    if (earthtex) {
-        // The globe shows the whole image at a fraction of its size; without mipmaps the
-        // coasts would sparkle as it turns. One level per read keeps it cheap.
-        glGenerateMipmap(GL_TEXTURE_2D);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
-    }
+    // The globe shows the whole image at a fraction of its size; without mipmaps the coasts
+    // would sparkle as it turns. One level per read keeps it cheap.
+    mipmapTexture(earthtex, GL_LINEAR_MIPMAP_NEAREST);
 
     embryoshaders[0] = loadShader(GL_VERTEX_SHADER, "shaders/embryo.vs");
     embryoshaders[1] = loadShader(GL_FRAGMENT_SHADER, "shaders/embryo.fs");

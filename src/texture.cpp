@@ -196,3 +196,13 @@ GLuint loadPNGTexture(const char *filename)
     free(image);
     return texture;
 }
+
+// The mipmap chain of a loaded texture, read through minfilter.
+void mipmapTexture(GLuint texture, GLenum minfilter)
+{
+    if (!texture)
+        return;
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, (GLint)minfilter);
+}

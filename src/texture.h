@@ -6,6 +6,11 @@
 // and leaves it bound; 0 and a line on standard output when the file cannot be used.
 GLuint loadPNGTexture(const char *filename);
 
+// Gives a loaded texture its mipmap chain and the minifying filter `minfilter`
+// (GL_LINEAR_MIPMAP_NEAREST for one filtered read a pixel, GL_LINEAR_MIPMAP_LINEAR for smooth
+// steps between levels) and leaves it bound; nothing for texture 0.
+void mipmapTexture(GLuint texture, GLenum minfilter);
+
 #include <cstdio>         // FILE for the decoding step
 
 // The loader's decoding step: reads a PNG from fp (name only labels the messages) into

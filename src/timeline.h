@@ -24,6 +24,8 @@
     X(double, GREETINGS_START_TIME, 120.0)                                                 \
     X(double, GREETINGS_END_TIME, 195.0)                                                   \
     X(double, ARCS_STOP_TIME, 180.0)      /* the tunnel stops renewing its arcs */          \
+    X(double, TUNNEL_SPEED, 10.0)         /* units a second the tunnel's camera flies */    \
+    X(double, ARC_SPACING, 10.0)          /* units between neighbouring arcs */             \
     X(double, FRACTAL_START_TIME, 180.0)                                                   \
     X(double, DROP_TIME, 197.0)           /* the wall gives way to the shaft */             \
     X(double, FRACTAL_FALL_SPEED, 10.0)   /* the fractal's camera falls this far a second */ \

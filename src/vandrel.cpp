@@ -16,7 +16,9 @@
 #include "sky.h"        // initSky, freeSky
 #include "antscene.h"   // the ant scene, t < 60
 #include "molscene.h"   // the molecule scene, 60 < t < 120
+#include "greetings.h"  // the greetings tunnel, 120 < t < 195
 #include "fractal.h"    // the fractal wall and shaft, 180 < t < 255
+#include "atomscene.h"  // the atom scene, 255 < t < 285
 #include "embryo.h"     // the embryo and the earth, 285 < t < 330
 #include "timeline.h"   // the scenes' windows, the logo cuts, the projection
 #include <cstring>      // memcpy: the projection kept across the warm-up
@@ -29,23 +31,19 @@ GLuint crewtex = 0;
 GLuint velgardtex = 0;
 GLuint zerotex = 0;
 
-// Gives a loaded logo its mipmap chain, read from the nearest level: within a factor of 1.4
-// of the picture, crisp, and for one filtered read (blending two levels would cost a software
-// rasteriser a second one in every pixel). Nothing for texture 0.
-static void sharpenLogo(GLuint texture)
-{
-    if (!texture)
-        return;
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glGenerateMipmap(GL_TEXTURE_2D);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
-}
-
 // The second stage's sampler names for colour buffer 0, colour buffer 1 and the depth texture.
 static const char *const stagenames[3] = {"color1", "color2", "depth"};
 
-// Loads an overlay logo with its mipmap chain: logos are made for 1920 pixels across and
-// must stay crisp when a smaller window shows them (the dialog offers 640 and up).
+// Gives a logo its mipmap chain: logos are made for 1920 pixels across and must stay crisp
+// when a smaller window shows them (the dialog offers 640 and up). Read from the nearest
+// level: within a factor of 1.4 of the picture, crisp, and for one filtered read (blending
+// two levels would cost a software rasteriser a second one in every pixel).
+static void sharpenLogo(GLuint texture)
+{
+    mipmapTexture(texture, GL_LINEAR_MIPMAP_NEAREST);
+}
+
+// Loads an overlay logo with its mipmap chain.
 static GLuint loadLogo(const char *filename)
 {
     GLuint texture = loadPNGTexture(filename);
@@ -133,8 +131,10 @@ void InitVandrel(int w, int h)
     initSky();
     initAntScene(pmatrix);
     initMolScene(pmatrix);
+    initGreetings(pmatrix);
     initFractalScene(pmatrix);
     initEmbryoScene(pmatrix);
+    initAtomScene(pmatrix);
 
     warmUp();
     StartDemoClock();
@@ -147,7 +147,9 @@ void selectScene(double time)
 {
     if (time < ANT_END_TIME) antScene(time);
     if (time > MOLECULES_START_TIME && time < MOLECULES_END_TIME) molScene(time);
+    if (time > GREETINGS_START_TIME && time < GREETINGS_END_TIME) greetingsScene(time);
     if (time > FRACTAL_START_TIME && time < FRACTAL_END_TIME) fractalScene(time);
+    if (time > ATOM_START_TIME && time < ATOM_END_TIME) atomScene(time);
     if (time > EMBRYO_START_TIME && time < EMBRYO_END_TIME) embryoScene(time);
 }
 
@@ -188,6 +190,8 @@ void FreeVandrel()
     // The scenes in the order they were initialised.
     freeAntScene();
     freeMolScene();
+    freeGreetings();
     freeFractalScene();
     freeEmbryoScene();
+    freeAtomScene();
 }

@@ -4,6 +4,7 @@
 #pragma once
 #include "test_util.h"    // makeTempDir, fileBytes, captureStdout
 #include <png.h>          // png_image: reading captured frames and fixtures
+#include <sys/wait.h>     // WIFEXITED: the capture tool's exit status
 #include <unistd.h>       // chdir, getcwd
 #include <cstdint>
 #include <cstdio>
@@ -94,3 +95,23 @@ inline bool writePicture(const std::string &path, const Picture &p)
     image.format = PNG_FORMAT_RGBA;
     return png_image_write_to_file(&image, path.c_str(), 0, p.rgba.data(), 0, nullptr) != 0;
 }
+
+#ifdef CAPTURE_TOOL
+// Runs the frame-capture tool from the run folder with the given arguments; returns its exit
+// status and keeps what it printed.
+inline int runCapture(const std::string &args, std::string *output = nullptr)
+{
+    std::string cmd = std::string("cd '") + VANDREL_RUN_DIR + "' && '" + CAPTURE_TOOL + "' " + args + " 2>&1";
+    FILE *pipe = popen(cmd.c_str(), "r");
+    if (!pipe)
+        return -1;
+    std::string out;
+    char line[512];
+    while (fgets(line, sizeof line, pipe))
+        out += line;
+    int status = pclose(pipe);
+    if (output)
+        *output = out;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+#endif

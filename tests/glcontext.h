@@ -27,3 +27,4 @@ inline GLint bufferSize(GLenum target, GLuint buffer)
     glGetBufferParameteriv(target, GL_BUFFER_SIZE, &size);
     return size;
 }
+

@@ -5,30 +5,12 @@
 // the same pixels in another run, the GLUT build's signature changes only its corner, and
 // bad arguments are refused.
 #include "director_helpers.h"
-#include <sys/wait.h>   // WIFEXITED
 #include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
 static const int W = 1280, H = 720;
-
-// Runs the tool from the run folder; returns its exit status and keeps its output.
-static int runCapture(const std::string &args, std::string *output = nullptr)
-{
-    std::string cmd = std::string("cd '") + VANDREL_RUN_DIR + "' && '" + CAPTURE_TOOL + "' " + args + " 2>&1";
-    FILE *pipe = popen(cmd.c_str(), "r");
-    if (!pipe)
-        return -1;
-    std::string out;
-    char line[512];
-    while (fgets(line, sizeof line, pipe))
-        out += line;
-    int status = pclose(pipe);
-    if (output)
-        *output = out;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 // Frame pixels that lie inside a logo's letters: every logo texel around the pixel's
 // footprint is fully opaque (alpha 0 in the overlay convention).

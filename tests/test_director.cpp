@@ -15,7 +15,7 @@
 // ---- stand-ins: every call is recorded in order ----------------------------------------
 static std::vector<std::string> calls;
 static std::vector<double> drawTimes;     // the demo time of every scene draw, in order
-static float *antProjection = nullptr, *molProjection = nullptr;
+static float *antProjection = nullptr, *molProjection = nullptr, *greetingsProjection = nullptr;
 static double clockValue = 0;
 
 // What InitVandrel had done by the time the sky was initialised.
@@ -86,6 +86,9 @@ void molScene(double t)
     glDisable(GL_SCISSOR_TEST);
 }
 void freeMolScene() { calls.push_back("freeMolScene"); }
+void initGreetings(float *p) { calls.push_back("initGreetings"); greetingsProjection = p; }
+void greetingsScene(double t) { calls.push_back("greetingsScene"); drawTimes.push_back(t); }
+void freeGreetings() { calls.push_back("freeGreetings"); }
 static float *fractalProjection = nullptr;
 void initFractalScene(float *p) { calls.push_back("initFractalScene"); fractalProjection = p; }
 void fractalScene(double t) { calls.push_back("fractalScene"); drawTimes.push_back(t); }
@@ -94,6 +97,10 @@ static float *embryoProjection = nullptr;
 void initEmbryoScene(float *p) { calls.push_back("initEmbryoScene"); embryoProjection = p; }
 void embryoScene(double t) { calls.push_back("embryoScene"); drawTimes.push_back(t); }
 void freeEmbryoScene() { calls.push_back("freeEmbryoScene"); }
+static float *atomProjection = nullptr;
+void initAtomScene(float *p) { calls.push_back("initAtomScene"); atomProjection = p; }
+void atomScene(double t) { calls.push_back("atomScene"); drawTimes.push_back(t); }
+void freeAtomScene() { calls.push_back("freeAtomScene"); }
 
 // ---- helpers ------------------------------------------------------------------------------
 static bool initialised = false;
@@ -150,8 +157,9 @@ TEST(Director, InitialisesInOrderAndHandsEverySceneTheSharedProjection)
     REQUIRE_GL();
     ensureDirector();
     const std::vector<std::string> order = {"PrepareVandrel", "LoadFallbackLogo", "initSky",
-                                            "initAntScene", "initMolScene", "initFractalScene",
-                                            "initEmbryoScene",
+                                            "initAntScene", "initMolScene", "initGreetings",
+                                            "initFractalScene",
+                                            "initEmbryoScene", "initAtomScene",
                                             "StartDemoClock"};
     EXPECT_EQ(order, withoutDraws(initCalls));
     EXPECT_EQ("", initOutput) << "a clean start-up prints nothing";
@@ -183,8 +191,10 @@ TEST(Director, InitialisesInOrderAndHandsEverySceneTheSharedProjection)
     // One matrix, shared by address, built with 35 degrees, aspect 1.7777f, 0.1 to 1500.
     EXPECT_EQ(pmatrix, antProjection);
     EXPECT_EQ(pmatrix, molProjection);
+    EXPECT_EQ(pmatrix, greetingsProjection);
     EXPECT_EQ(pmatrix, fractalProjection);
     EXPECT_EQ(pmatrix, embryoProjection);
+    EXPECT_EQ(pmatrix, atomProjection);
     float expected[16];
     perspectiveMatrix(expected, 35, 1.7777f, 0.1f, 1500);
     for (int i = 0; i < 16; i++)
@@ -208,10 +218,11 @@ TEST(Director, WarmUpDrawsEveryStretchOnceBeforeTheClockStarts)
     ASSERT_LT(start, initCalls.size());
     for (size_t i = lastInit + 1; i < start; i++)
         EXPECT_EQ(initCalls[i].compare(initCalls[i].size() - 5, 5, "Scene"), 0) << initCalls[i];
-    // The ant below 60 s, the molecules at 90 s, the fractal in the wall with the tunnel, the
-    // wall alone and the shaft, the embryo before and after its camera comes to rest.
+    // The ant below 60 s, the molecules at 90 s, the tunnel and the fractal's wall together
+    // (tunnel first), the wall alone, the shaft, the atom, the embryo before and after its
+    // camera comes to rest.
     const std::vector<double> expected = {0.0, 3.7, 11.25, 18.765, 26.475, 45.26, 90.0,
-                                          187.5, 196.0, 226.0, 300.0, 322.5};
+                                          187.5, 187.5, 196.0, 226.0, 270.0, 300.0, 322.5};
     ASSERT_EQ(expected.size(), initDrawTimes.size());
     for (size_t i = 0; i < expected.size(); i++)
         EXPECT_NEAR(expected[i], initDrawTimes[i], 1e-9) << "draw " << i;
@@ -236,7 +247,7 @@ TEST(Director, SceneScheduleTable)
         {"fractalScene", 180, 255}, {"atomScene", 255, 285}, {"embryoScene", 285, 330},
     };
     // The scenes entered in the director so far.
-    const std::vector<std::string> entered = {"antScene", "molScene", "fractalScene", "embryoScene"};
+    const std::vector<std::string> entered = {"antScene", "molScene", "greetingsScene", "fractalScene", "embryoScene", "atomScene"};
     const double times[] = {-1e6, -0.5, 0, 30, 59.999, 60, 60.001, 119.999, 120, 120.001, 179.999,
                             180, 180.001, 187.5, 194.999, 195, 195.001, 254.999, 255, 255.001,
                             284.999, 285, 285.001, 329.999, 330, 330.001, 1e6};
@@ -345,8 +356,9 @@ TEST(Director, ReleasesInOrder)
     calls.clear();
     FreeVandrel();
     initialised = false;
-    EXPECT_EQ((std::vector<std::string>{"freeSky", "StopDemoClock", "freeAntScene", "freeMolScene",
-                                                "freeFractalScene", "freeEmbryoScene"}), calls);
+    EXPECT_EQ((std::vector<std::string>{"freeSky", "StopDemoClock", "freeAntScene", "freeMolScene", "freeGreetings",
+                                                "freeFractalScene", "freeEmbryoScene",
+                                                "freeAtomScene"}), calls);
     EXPECT_TRUE(rendererGoneAtFreeSky) << "the renderer is released before the sky";
 }
 

@@ -2,7 +2,7 @@
 // context. The binary links with --wrap for realloc (to make the mesh arrays fail to grow)
 // and for the calls through which the scene reaches GL and the sky, to see what a frame
 // draws and in which order.
-#include "glcontext.h"
+#include "scene_test.h"   // SceneSuite, activeUniformName, initWithoutFiles, occurrences
 
 #include "matrix.h"
 #include "molscene.h"
@@ -44,21 +44,6 @@ static std::vector<Call> calls;
 static bool recording = false, inSky = false;
 static GLuint currentProgram = 0;
 
-static std::string uniformName(GLint location)
-{
-    GLint count = 0;
-    glGetProgramiv(currentProgram, GL_ACTIVE_UNIFORMS, &count);
-    for (GLint u = 0; u < count; u++) {
-        char name[64];
-        GLint size;
-        GLenum type;
-        glGetActiveUniform(currentProgram, (GLuint)u, sizeof name, nullptr, &size, &type, name);
-        if (glGetUniformLocation(currentProgram, name) == location)
-            return name;
-    }
-    return "?";
-}
-
 extern "C" {
 void __real_glUseProgram(GLuint prg);
 void __wrap_glUseProgram(GLuint prg)
@@ -72,21 +57,21 @@ void __real_glUniform1i(GLint loc, GLint v);
 void __wrap_glUniform1i(GLint loc, GLint v)
 {
     if (recording && !inSky)
-        calls.push_back({uniformName(loc), v, 0, {}, nullptr});
+        calls.push_back({activeUniformName(currentProgram, loc), v, 0, {}, nullptr});
     __real_glUniform1i(loc, v);
 }
 void __real_glUniform1f(GLint loc, GLfloat v);
 void __wrap_glUniform1f(GLint loc, GLfloat v)
 {
     if (recording && !inSky)
-        calls.push_back({uniformName(loc), 0, v, {}, nullptr});
+        calls.push_back({activeUniformName(currentProgram, loc), 0, v, {}, nullptr});
     __real_glUniform1f(loc, v);
 }
 void __real_glUniformMatrix4fv(GLint loc, GLsizei n, GLboolean transpose, const GLfloat *m);
 void __wrap_glUniformMatrix4fv(GLint loc, GLsizei n, GLboolean transpose, const GLfloat *m)
 {
     if (recording && !inSky)
-        calls.push_back({uniformName(loc), transpose, 0, std::vector<float>(m, m + 16), m});
+        calls.push_back({activeUniformName(currentProgram, loc), transpose, 0, std::vector<float>(m, m + 16), m});
     __real_glUniformMatrix4fv(loc, n, transpose, m);
 }
 void __real_glDrawElements(GLenum mode, GLsizei count, GLenum type, const void *offset);
@@ -239,23 +224,8 @@ TEST(MolSceneWithoutFiles, DrawsTheSkyAlone)
 {
     REQUIRE_GL();
     float projection[16];
-    perspectiveMatrix(projection, 35, 1.7777f, 0.1f, 1500);
-    initSky();   // from the run folder: the sky is not under test here
-    char dir[] = "/tmp/vandrel_mol_XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    char here[4096];
-    ASSERT_NE(getcwd(here, sizeof here), nullptr);
-    ASSERT_EQ(chdir(dir), 0);
-    ::testing::internal::CaptureStdout();
-    initMolScene(projection);
-    std::string said = ::testing::internal::GetCapturedStdout();
-    ASSERT_EQ(chdir(here), 0);
-    rmdir(dir);
-
-    size_t lines = 0;
-    for (size_t at = said.find("No shader for dinner"); at != std::string::npos; at = said.find("No shader for dinner", at + 1))
-        lines++;
-    EXPECT_EQ(lines, 3u) << said;
+    std::string said = initWithoutFiles(initMolScene, projection);
+    EXPECT_EQ(occurrences(said, "No shader for dinner"), 3u) << said;
     EXPECT_EQ(mol_prg, 0u);
     EXPECT_EQ(pyrococcus.atomnum + dengue.atomnum + mouth.atomnum, 0u);
     calls.clear();
@@ -273,26 +243,8 @@ TEST(MolSceneWithoutFiles, DrawsTheSkyAlone)
 const float CAMERA[16] = {0, -0.70710678f, -0.70710678f, 0, -1, 0, 0, 0,
                           0, 0.70710678f, -0.70710678f, 0, 0, 0, -141.421356f, 1};
 
-class MolScene : public ::testing::Test {
+class MolScene : public SceneSuite<initMolScene, freeMolScene> {
 protected:
-    static float projection[16];
-    static void SetUpTestSuite()
-    {
-        if (!haveGLContext())
-            return;
-        glEnable(GL_DEPTH_TEST);
-        glEnable(GL_BLEND);
-        perspectiveMatrix(projection, 35, 1.7777f, 0.1f, 1500);
-        initSky();
-        initMolScene(projection);
-    }
-    static void TearDownTestSuite()
-    {
-        if (!haveGLContext())
-            return;
-        freeMolScene();
-        freeSky();
-    }
     static std::vector<Call> frame(double t)
     {
         calls.clear();
@@ -302,7 +254,6 @@ protected:
         return calls;
     }
 };
-float MolScene::projection[16];
 
 // The shipped molecules load within the cap, centred, and fit the frame (at most 40 units
 // from the middle, where the camera 141 units away sees about 44 units up and down).

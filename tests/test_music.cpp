@@ -3,7 +3,7 @@
 // byte-exact checks of what one top-up writes, and a "default" that cannot be opened.
 // Fixture streams come from Debian's sound theme and from our own encoder.
 #include "bx_music.h"     // the module under test
-#include "oggwrite.h"     // fixture streams of any shape
+#include "ogg_fixtures.h" // fixture streams of any shape, the reference decoding
 #include "test_util.h"    // fileBytes
 
 #include <gtest/gtest.h>
@@ -34,41 +34,6 @@ namespace {
 std::string scratch;        // this run's scratch folder
 std::string pulseConfig;    // ALSA_CONFIG_PATH as the test command set it (tests/alsa-pulse.conf)
 
-struct Pcm {
-    std::vector<int16_t> samples;   // interleaved
-    int channels = 0;
-    long rate = 0;
-    size_t frames() const { return channels ? samples.size() / channels : 0; }
-};
-
-// Decodes a whole file with libvorbisfile into 16-bit little-endian samples, stepping over
-// holes: what the device should get from the player.
-Pcm decodeAll(const std::string &path)
-{
-    Pcm pcm;
-    FILE *file = fopen(path.c_str(), "r");
-    if (!file) return pcm;
-    OggVorbis_File vf;
-    if (ov_open(file, &vf, nullptr, 0) < 0) {
-        fclose(file);
-        return pcm;
-    }
-    pcm.channels = ov_info(&vf, -1)->channels;
-    pcm.rate = ov_info(&vf, -1)->rate;
-    char buffer[8192];
-    for (;;) {
-        int link = 0;
-        long n = ov_read(&vf, buffer, sizeof buffer, 0, 2, 1, &link);
-        if (n == OV_HOLE) continue;
-        if (n <= 0) break;
-        size_t at = pcm.samples.size();
-        pcm.samples.resize(at + n / 2);
-        memcpy(&pcm.samples[at], buffer, n);
-    }
-    ov_clear(&vf);
-    return pcm;
-}
-
 // A valid Ogg page whose stream is not Vorbis (an Opus identification header).
 std::string oggWithoutVorbis()
 {
@@ -90,25 +55,12 @@ void writeFile(const std::string &path, const std::string &bytes)
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// A signal that never repeats: a rising chirp on the first channel, a falling one on the
-// next, a different pitch on each further channel.
+// A chirp stream (ogg_fixtures.h) in the scratch folder.
 std::string makeStream(const std::string &name, int channels, long rate, double seconds,
                        float level = 0.5f)
 {
-    long frames = (long)(seconds * rate);
-    std::vector<float> samples(frames * channels);
-    for (int c = 0; c < channels; c++) {
-        double phase = 0;
-        for (long i = 0; i < frames; i++) {
-            double x = (double)i / frames;
-            double hz = c == 0 ? 200 + 1800 * x : c == 1 ? 1500 - 1100 * x : 300 + 150 * c;
-            hz = std::min(hz, rate * 0.4);
-            phase += hz / rate;
-            samples[i * channels + c] = level * (float)std::sin(6.283185307 * phase);
-        }
-    }
     std::string path = scratch + "/" + name;
-    EXPECT_TRUE(writeOggFile(path.c_str(), samples.data(), frames, channels, rate));
+    writeChirp(path, channels, rate, seconds, level);
     return path;
 }
 

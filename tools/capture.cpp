@@ -14,6 +14,8 @@
 #include "offscreen.h"       // headless context, read-back, PNG writing
 #include "vandrel.h"         // InitVandrel, PlayVandrel, FreeVandrel, selectScene, render
 #include "gl.h"              // scissor for the replay frames
+#include "matrix.h"          // perspectiveMatrix: the projection as the director built it
+#include "timeline.h"        // FIELD_OF_VIEW, PICTURE_ASPECT, NEAR_PLANE, FAR_PLANE
 #include <malloc.h>          // mallopt
 #include <sys/stat.h>        // mkdir
 #include <algorithm>         // std::sort, std::unique
@@ -194,15 +196,29 @@ static double reach(double t, double rate, long *replayed)
     return t;
 }
 
+// The last instant rendered inside a stateful window and its pixels: a second request that
+// lands on the same grid instant gets the same frame (drawing it again would carry the
+// scenes' state one frame further).
+static double lastInstant = -1;
+static std::vector<uint8_t> lastRendered;
+
 // Renders the instant for `t` and writes it to `path`; false if the file cannot be written.
 static bool capture(double t, const Options &o, const std::string &path)
 {
+    // The ant scene widens the shared projection during its zoom and a played demo narrows it
+    // again before the scene ends; a capture that jumps past that moment starts from the
+    // projection that the director built, so every frame is the same whatever came before.
+    perspectiveMatrix(pmatrix, FIELD_OF_VIEW, PICTURE_ASPECT, NEAR_PLANE, FAR_PLANE);
     long replayed;
     double instant = reach(t, o.replayRate, &replayed);
-    setCaptureTime(instant);
-    PlayVandrel();
     int n = o.supersample;
-    std::vector<uint8_t> rendered = offscreenReadPixels(o.width * n, o.height * n);
+    if (replayed < 0 || instant != lastInstant) {
+        setCaptureTime(instant);
+        PlayVandrel();
+        lastRendered = offscreenReadPixels(o.width * n, o.height * n);
+        lastInstant = replayed < 0 ? -1 : instant;
+    }
+    const std::vector<uint8_t> &rendered = lastRendered;
     std::vector<uint8_t> pixels((size_t)o.width * o.height * 4);
     for (int y = 0; y < o.height; y++)
         for (int x = 0; x < o.width; x++)

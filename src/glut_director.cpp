@@ -1,0 +1,47 @@
+// glut_director.cpp - the GLUT program's part of the director (see vandrel.h): GL entry points
+// come from GLEW, "data/texture/zero.png" shows whenever no other logo is due, and the demo
+// time is the music's play position, so picture and sound share one time base.
+#include "vandrel.h"      // the per-program hooks
+#include "gl.h"           // glewInit (this program's core is built with VANDREL_GLEW)
+#include "texture.h"      // loadPNGTexture
+#include "glut_sound.h"   // the music and its position
+#include <cstdio>         // printf
+#include <cstdlib>        // exit
+
+// Loads the GL entry points before anything else touches GL. Without OpenGL 4.1 nothing of the
+// demo can draw, so the program ends with a clear line instead of running black.
+void PrepareVandrel()
+{
+    GLenum err = glewInit();
+    if (err != GLEW_OK || !GLEW_VERSION_4_1) {
+        const GLubyte *version = glGetString(GL_VERSION);
+        printf("GLUT: OpenGL 4.1 is needed, the context offers %s (%s)\n",
+               version ? (const char *)version : "none", glewGetErrorString(err));
+        exit(1);
+    }
+}
+
+// The fifth logo, after the title's.
+GLuint LoadFallbackLogo() { return loadPNGTexture("data/texture/zero.png"); }
+
+// The music is loaded after all other content and starts at once: its first sample is time 0.
+void StartDemoClock()
+{
+    openSoundDevice();
+    loadSoundTrack("data/mantra.ogg");
+    playSoundTrack();
+}
+
+// The play position of this frame, at the resolution of one millisecond.
+double ReadDemoClock()
+{
+    updateSound();
+    return (double)soundTrackPosition() / 1000.0;
+}
+
+// The music goes after the sky, before the scenes.
+void StopDemoClock()
+{
+    freeSoundTrack();
+    closeSoundDevice();
+}

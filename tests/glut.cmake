@@ -1,0 +1,32 @@
+# Tests of the GLUT program: its entry and loop under Xvfb with the real freeglut, its sound
+# through OpenAL Soft on real back ends, and its part of the director.
+# OpenAL Soft reads its configuration once per process, so each back end is a test of its own:
+# the wave writer (the mix written to a file in real time) and an output that cannot open.
+set(SOUND_TEST_DIR ${CMAKE_BINARY_DIR}/sound-test)
+file(MAKE_DIRECTORY ${SOUND_TEST_DIR})
+file(WRITE ${SOUND_TEST_DIR}/wave.conf "[general]\ndrivers = wave\nsample-type = int16\nchannels = stereo\n"
+  "period_size = 512\ndither = false\noutput-limiter = false\nhrtf = false\n[wave]\nfile = ${SOUND_TEST_DIR}/out.wav\n")
+file(WRITE ${SOUND_TEST_DIR}/none.conf "[general]\ndrivers = wave\n[wave]\nfile =\n")
+
+# The real glut_main with stand-ins for the director.
+add_executable(glutloop src/glut_main.cpp tests/glutloop_doubles.cpp)
+target_link_libraries(glutloop PRIVATE PkgConfig::GLUT)
+target_include_directories(glutloop PRIVATE src)
+target_compile_definitions(glutloop PRIVATE VANDREL_GLEW)
+vandrel_sanitize(glutloop)
+
+vandrel_test(test_glut_program SOURCES tests/test_glut_program.cpp LIBS PkgConfig::X11 GL TIMEOUT 600
+  ENV ALSOFT_CONF=${SOUND_TEST_DIR}/none.conf)
+target_compile_definitions(test_glut_program PRIVATE GLUTLOOP="$<TARGET_FILE:glutloop>"
+  VANDREL_GLUT="$<TARGET_FILE:vandrel_glut>")
+add_dependencies(test_glut_program glutloop vandrel_glut)
+
+# The sound and the director's GLUT part, in process (a freeglut window for the GL tests).
+vandrel_test(test_glut SOURCES tests/test_glut.cpp src/glut_director.cpp content/oggwrite.cpp
+  LIBS vandrel_core_glut vandrel_sound PkgConfig::VORBISENC GL TIMEOUT 300
+  ENV ALSOFT_CONF=${SOUND_TEST_DIR}/wave.conf GTEST_FILTER=-NoSoundDevice.*)
+target_include_directories(test_glut PRIVATE ${CMAKE_SOURCE_DIR}/content)
+target_compile_definitions(test_glut PRIVATE WAVE_OUT="${SOUND_TEST_DIR}/out.wav")
+add_test(NAME test_glut_nodevice COMMAND test_glut WORKING_DIRECTORY ${RUN_DIR})
+set_tests_properties(test_glut_nodevice PROPERTIES TIMEOUT 120 RESOURCE_LOCK gl
+  ENVIRONMENT "ALSOFT_CONF=${SOUND_TEST_DIR}/none.conf;GTEST_FILTER=NoSoundDevice.*")

@@ -1,0 +1,102 @@
+// test_glut_program.cpp - the GLUT program under Xvfb with the real freeglut, worked from
+// outside as a viewer would: real keys through XTEST, the window manager's close request.
+// `glutloop` is the real glut_main with stand-ins for the director that say what they were
+// asked; `vandrel_glut` is the whole program (its sound goes to an output that cannot open,
+// so it runs silently on its clock).
+#include <gtest/gtest.h>
+#include "x11_harness.h"   // WindowWatch, Child, typeEscape, xdotool, sendCloseRequest
+
+class GlutProgram : public ::testing::Test {
+protected:
+    WindowWatch watch;
+    Child program;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(watch.open()) << "these tests run under an X server (scripts/with-services)";
+    }
+    // Starts the program with these arguments and waits for its window; None if it never shows.
+    Window start(const char *path, const std::vector<std::string> &args, double timeout = 60)
+    {
+        std::vector<std::string> argv = {path};
+        argv.insert(argv.end(), args.begin(), args.end());
+        if (!program.start(argv))
+            return None;
+        return watch.waitMappedNamed("Vandrel", timeout);
+    }
+    // True while the program has not ended.
+    bool running()
+    {
+        int status;
+        return program.pid > 0 && waitpid(program.pid, &status, WNOHANG) == 0;
+    }
+};
+
+TEST_F(GlutProgram, SizeFromExactlyTwoArgumentsAndEscapeReleasesTheDemoWithItsContext)
+{
+    struct Case { std::vector<std::string> args; const char *size; };
+    const Case cases[] = {
+        {{}, "1024 768"}, {{"1280"}, "1024 768"}, {{"1280", "720"}, "1280 720"},
+        {{"1280", "720", "3"}, "1024 768"}, {{"800", "600"}, "800 600"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.size);
+        Window w = start(GLUTLOOP, c.args);
+        ASSERT_NE(w, None) << program.output();
+        ASSERT_TRUE(typeEscape(w));
+        EXPECT_EQ(program.finish(30), 0) << program.output();
+        std::string out = program.output();
+        EXPECT_NE(out.find(std::string("InitVandrel ") + c.size + "\n"), std::string::npos) << out;
+        EXPECT_NE(out.find("FreeVandrel after some frames, GL context current\n"), std::string::npos) << out;
+        EXPECT_EQ(out.find("FreeVandrel", out.find("FreeVandrel") + 1), std::string::npos) << "released twice: " << out;
+        watch.mapped.clear();
+    }
+}
+
+TEST_F(GlutProgram, ClosingTheWindowEndsTheProgramLikeEscape)
+{
+    Window w = start(GLUTLOOP, {"640", "480"});
+    ASSERT_NE(w, None) << program.output();
+    usleep(300000);
+    sendCloseRequest(watch.dpy, w);
+    EXPECT_EQ(program.finish(30), 0) << program.output();
+    EXPECT_NE(program.output().find("FreeVandrel after some frames, GL context current\n"), std::string::npos)
+        << program.output();
+}
+
+TEST_F(GlutProgram, OtherKeysDoNothing)
+{
+    Window w = start(GLUTLOOP, {"640", "480"});
+    ASSERT_NE(w, None) << program.output();
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", std::to_string(w), "key", "a", "space", "Return", "q", "x"}));
+    usleep(500000);
+    EXPECT_TRUE(running()) << program.output();
+    EXPECT_EQ(program.output().find("FreeVandrel"), std::string::npos);
+    ASSERT_TRUE(typeEscape(w));
+    EXPECT_EQ(program.finish(30), 0) << program.output();
+}
+
+TEST_F(GlutProgram, TheWholeProgramCoversTheScreenAndEndsOnEscape)
+{
+    // The window shows before the demo loads (minutes under the sanitizers).
+    Window w = start(VANDREL_GLUT, {"1280", "720"}, 120);
+    ASSERT_NE(w, None) << program.output();
+    // The toolkit goes full screen once its loop runs, after the demo has loaded.
+    XWindowAttributes a;
+    double end = harnessNow() + 400;
+    while (XGetWindowAttributes(watch.dpy, w, &a) && a.width != 1920 && harnessNow() < end)
+        usleep(100000);
+    EXPECT_EQ(a.width, 1920) << "full screen on the 1920x1080 test screen";
+    EXPECT_EQ(a.height, 1080);
+    ASSERT_TRUE(typeEscape(w));
+    EXPECT_EQ(program.finish(400), 0) << program.output();
+    EXPECT_NE(program.output().find("SOUND: no sound device"), std::string::npos) << program.output();
+}
+
+TEST_F(GlutProgram, WithoutOpenGL41TheProgramEndsWithAClearLine)
+{
+    ASSERT_TRUE(program.start({VANDREL_GLUT}, {"MESA_GL_VERSION_OVERRIDE=3.3"}));
+    EXPECT_EQ(program.finish(60), 1) << program.output();
+    EXPECT_NE(program.output().find("GLUT: OpenGL 4.1 is needed, the context offers 3.3"), std::string::npos)
+        << program.output();
+}
