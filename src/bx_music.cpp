@@ -12,6 +12,7 @@
 #include <cerrno>     // errno of a failed fopen
 #include <cstdlib>    // malloc, free
 #include <cstring>    // memset, strerror
+#include <algorithm>  // std::min
 
 snd_pcm_t *bx_audio = nullptr;
 // Frames per chunk when the device leaves the period free; every InitMusic starts from it.
@@ -27,10 +28,21 @@ static bool music_open = false;            // bx_music holds a stream that ov_cl
 static bool music_ended = false;           // stream over: every chunk from here on is silence
 static snd_pcm_uframes_t device_buffer;    // frames the device's buffer holds: one top-up at most
 static int music_channels = 0;             // channels of the stream, and of every device frame
+static snd_pcm_uframes_t queue_limit;      // frames queued ahead at most: QUEUE_SECONDS of sound
+static snd_pcm_uframes_t queued_after;     // frames queued when the last top-up ended
 
 // Holes in a row that one chunk tolerates before the stream counts as broken: a hole is
 // skipped, but a decoder that reports nothing else must not keep the frame loop spinning.
 static const int MAX_HOLES = 64;
+
+// Sound queued ahead of the play position at most, and the frames a top-up may add beyond
+// twice what played since the last one. A PulseAudio device offers a buffer of many seconds
+// (24 on the test services): filling it in one top-up held the first frame for 0.4 s, and
+// as the sound starts with the first write, the picture started that late. Two seconds
+// outlast any frame; the first top-up queues one second (at 44.1 kHz) in a few
+// milliseconds, and each later one adds what played, again as much, and the step.
+static const double QUEUE_SECONDS = 2.0;
+static const snd_pcm_uframes_t STEP_FRAMES = 44100;
 
 // Releases whatever InitMusic got so far; afterwards nothing touches the device or decoder.
 static void releaseMusic()
@@ -113,6 +125,8 @@ void InitMusic(const char *musicfilename)
     if (err >= 0 && buffer == 0) err = -EINVAL;
     if (err >= 0) {
         device_buffer = buffer;
+        queue_limit = std::min(device_buffer, (snd_pcm_uframes_t)(QUEUE_SECONDS * rate));
+        queued_after = 0;
         if (bx_frames > device_buffer)
             bx_frames = device_buffer;
         bx_audio_buffer_size = music_channels * (int)bx_frames * 2;
@@ -140,6 +154,12 @@ void InitMusic(const char *musicfilename)
     snd_pcm_prepare(bx_audio);
 }
 
+// Frames queued on the device when it reports `avail` frames of room.
+static snd_pcm_uframes_t queuedFrames(snd_pcm_sframes_t avail)
+{
+    return device_buffer - std::min(device_buffer, (snd_pcm_uframes_t)std::max(avail, (snd_pcm_sframes_t)0));
+}
+
 // Tops the device up with whole chunks, at most one buffer's worth per call.
 void SyncPlay()
 {
@@ -154,12 +174,20 @@ void SyncPlay()
         return;
     }
     // A device that consumes instantly always reports room: the written count bounds it.
+    // The queue grows by a step per top-up up to its limit (a device that consumes
+    // instantly shows nothing queued, so for it the step bounds a top-up too).
+    snd_pcm_uframes_t queued = queuedFrames(avail);
+    snd_pcm_uframes_t played = queued_after > queued ? queued_after - queued : 0;
+    snd_pcm_uframes_t allowed = std::min(device_buffer, 2 * played + std::max(STEP_FRAMES, bx_frames));
     snd_pcm_uframes_t written = 0;
-    while (avail >= (snd_pcm_sframes_t)bx_frames && written + bx_frames <= device_buffer) {
+    while (avail >= (snd_pcm_sframes_t)bx_frames && written + bx_frames <= allowed &&
+           queuedFrames(avail) + bx_frames <= queue_limit) {
         PlayingMusic(bx_audio);
         written += bx_frames;
         avail = snd_pcm_avail_update(bx_audio);
     }
+    if (avail >= 0)
+        queued_after = queuedFrames(avail);
 }
 
 // Fills bx_audio_buffer with the next decoded chunk; silence where the stream has ended.

@@ -74,10 +74,13 @@ int main(int, char **)
     if (CreateScene(width, height, fullscreen) == -1)
         return 1;
 
+    // The music is opened before the demo loads, so that the clock, started as the last step
+    // of loading, does not run while the sound device is being opened; the sound starts with
+    // the first frame's top-up.
+    InitMusic("data/mantra.ogg");
     InitVandrel(width, height);
     shown_width = width;
     shown_height = height;
-    InitMusic("data/mantra.ogg");
 
     while (bx_isrunning) {
         drainEvents();

@@ -21,6 +21,7 @@
 #include "atomscene.h"  // the atom scene, 255 < t < 285
 #include "embryo.h"     // the embryo and the earth, 285 < t < 330
 #include "timeline.h"   // the scenes' windows, the logo cuts, the projection
+#include <cstring>      // memcpy: the projection kept across the warm-up
 
 Renderer render;
 float pmatrix[16];
@@ -50,7 +51,56 @@ static GLuint loadLogo(const char *filename)
     return texture;
 }
 
-// GL state, renderer and post-process program, projection, logos, sky, scenes; then the clock.
+// The instants where what a frame draws changes: the logo cuts, the scenes' windows and the
+// turns inside them. The warm-up draws one frame between every two neighbours.
+static const double timelineCuts[] = {
+    0.0, TITLE_LOGO_TIME, CREDITS_LOGO_TIME, EVENT_LOGO_TIME, LOGOS_END_TIME, ANT_END_TIME,
+    MOLECULES_END_TIME, ARCS_STOP_TIME, GREETINGS_END_TIME, DROP_TIME, FRACTAL_END_TIME,
+    ATOM_END_TIME, EMBRYO_STOP_TIME, EMBRYO_END_TIME};
+
+// The two stages of a frame at `time`: the scenes draw off-screen, the post-process composes.
+static void composeFrame(double time)
+{
+    renderFirstStage(render);
+    selectScene(time);
+    renderSecondStage(render, stagenames);
+    selectPostProcess(time);
+    // Drawing without a program is undefined in a core context: without the post-process
+    // program (already reported) the frame stays as the second stage cleared it, black.
+    if (render.screen_prg)
+        drawQuad(render);
+}
+
+// Draws every stretch of the timeline once before the clock starts, so each program is
+// compiled for the state it draws with and each texture and buffer is resident: no frame
+// of the show pays for a first draw. The tunnel carries its arcs from frame to frame and
+// renews them only before 180 s, so its stretch is warmed after that (where the fractal
+// joins it) and its state comes out as without the warm-up; the ant scene's zoom rewrites
+// the shared projection, which is put back.
+static void warmUp()
+{
+    float projection[16];
+    memcpy(projection, pmatrix, sizeof projection);
+    // One pixel: the rasteriser does next to nothing, and nothing is presented.
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 1, 1);
+    composeFrame(0.0);   // the first frame's own instant
+    const size_t cuts = sizeof timelineCuts / sizeof timelineCuts[0];
+    for (size_t i = 0; i + 1 < cuts; i++) {
+        double time = 0.5 * (timelineCuts[i] + timelineCuts[i + 1]);
+        if (time > GREETINGS_START_TIME && time < ARCS_STOP_TIME)
+            continue;
+        composeFrame(time);
+    }
+    glDisable(GL_SCISSOR_TEST);
+    glFinish();       // the driver's compiles and uploads happen now, not in the first frame
+    memcpy(pmatrix, projection, sizeof projection);
+    // The first frame begins where createRenderer left things: off-screen framebuffer bound.
+    glBindFramebuffer(GL_FRAMEBUFFER, render.framebuffer);
+}
+
+// GL state, renderer and post-process program, projection, logos, sky, scenes; a warm-up
+// frame of every stretch of the timeline; then the clock.
 void InitVandrel(int w, int h)
 {
     PrepareVandrel();
@@ -86,6 +136,7 @@ void InitVandrel(int w, int h)
     initEmbryoScene(pmatrix);
     initAtomScene(pmatrix);
 
+    warmUp();
     StartDemoClock();
 }
 
@@ -127,14 +178,7 @@ void PlayVandrel()
 {
     double time = ReadDemoClock();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    renderFirstStage(render);
-    selectScene(time);
-    renderSecondStage(render, stagenames);
-    selectPostProcess(time);
-    // Drawing without a program is undefined in a core context: without the post-process
-    // program (already reported) the frame stays as the second stage cleared it, black.
-    if (render.screen_prg)
-        drawQuad(render);
+    composeFrame(time);
 }
 
 // Releases what InitVandrel made, in order; logos and programs end with the process.

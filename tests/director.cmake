@@ -22,3 +22,10 @@ add_dependencies(test_video vandrel-capture)
 vandrel_test(test_content_director SOURCES tests/test_content.cpp LIBS PNG::PNG)
 target_compile_definitions(test_content_director PRIVATE GEN_OVERLAY="$<TARGET_FILE:gen_overlay>"
   GEN_SKY_DOME="$<TARGET_FILE:gen_sky_dome>" GEN_NIGHT_SKY="$<TARGET_FILE:gen_night_sky>")
+
+# The whole timeline, every tenth of a second, through the real director at a small size:
+# no sanitizer report, no allocation from the demo's code in a frame, no growth of memory.
+vandrel_test(test_soak SOURCES tests/test_soak.cpp tests/malloc_probe.cpp tools/capture_clock.cpp
+  LIBS offscreen vandrel_core GL TIMEOUT 900)
+target_include_directories(test_soak PRIVATE ${CMAKE_SOURCE_DIR}/tools)
+target_link_options(test_soak PRIVATE -Wl,--wrap=malloc,--wrap=aligned_alloc,--wrap=calloc,--wrap=realloc)

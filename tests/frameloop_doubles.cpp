@@ -19,7 +19,7 @@
 static int frames, syncs, swaps;
 static int frames_after_stop, syncs_after_stop, swaps_after_stop;
 static int calls_after_release;
-static char calls[16];                 // I(nitVandrel) M(InitMusic) F(reeVandrel) X (FreeMusic)
+static char calls[16];                 // M(InitMusic) I(nitVandrel) F(reeVandrel) X (FreeMusic)
 static int init_width, init_height;
 static char decimal_point[8] = "?";
 static double parsed = 0;

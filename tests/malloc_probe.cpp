@@ -1,7 +1,8 @@
 // malloc_probe.cpp - wrappers around malloc and aligned_alloc for tests linked with
 // -Wl,--wrap=malloc,--wrap=aligned_alloc: they record the largest request from the demo's own
-// objects, and malloc can refuse one request of a chosen size (the first, or one after a few of
-// that size have passed), so out-of-memory paths and allocation sizes can be checked.
+// objects and count every request, and malloc can refuse one request of a chosen size (the
+// first, or one after a few of that size have passed), so out-of-memory paths and allocation
+// sizes can be checked.
 #include "malloc_probe.h"
 
 extern "C" void *__real_malloc(size_t size);
@@ -10,6 +11,7 @@ extern "C" void *__real_aligned_alloc(size_t alignment, size_t size);
 size_t g_mallocLargest = 0;
 size_t g_mallocFailSize = 0;
 int g_mallocFailSkip = 0;
+size_t g_mallocCalls = 0;
 
 extern "C" void *__wrap_malloc(size_t size)
 {
@@ -18,6 +20,7 @@ extern "C" void *__wrap_malloc(size_t size)
         g_mallocFailSkip = 0;
         return nullptr;
     }
+    g_mallocCalls++;
     if (size > g_mallocLargest)
         g_mallocLargest = size;
     return __real_malloc(size);
@@ -25,6 +28,7 @@ extern "C" void *__wrap_malloc(size_t size)
 
 extern "C" void *__wrap_aligned_alloc(size_t alignment, size_t size)
 {
+    g_mallocCalls++;
     if (size > g_mallocLargest)
         g_mallocLargest = size;
     return __real_aligned_alloc(alignment, size);

@@ -6,3 +6,4 @@
 extern size_t g_mallocLargest;    // largest request seen since it was last reset
 extern size_t g_mallocFailSize;   // the next request of exactly this size fails (0: none)
 extern int g_mallocFailSkip;      // ... after this many requests of that size have passed
+extern size_t g_mallocCalls;      // requests that passed the probe

@@ -38,9 +38,33 @@ add_dependencies(test_frameloop frameloop test_locale)
 
 # The real program, end to end: its sound goes through ALSA to the test services' PulseAudio
 # sink "demo", its picture is set beside the capture tool's frame of the same moment.
+set(PULSE_ALSA "ALSA_CONFIG_PATH=/usr/share/alsa/alsa.conf:${CMAKE_SOURCE_DIR}/tests/alsa-pulse.conf")
 vandrel_test(test_vandrel SOURCES tests/test_vandrel.cpp LIBS vandrel_linux PNG::PNG GL TIMEOUT 600
-  ENV "ALSA_CONFIG_PATH=/usr/share/alsa/alsa.conf:${CMAKE_SOURCE_DIR}/tests/alsa-pulse.conf")
+  ENV ${PULSE_ALSA})
 target_compile_definitions(test_vandrel PRIVATE VANDREL="$<TARGET_FILE:vandrel>"
   CAPTURE_TOOL="$<TARGET_FILE:vandrel-capture>")
 target_include_directories(test_vandrel PRIVATE ${CMAKE_SOURCE_DIR}/content)   # ogg_fixtures.h
 add_dependencies(test_vandrel vandrel vandrel-capture)
+
+# The real program with its dialog answered from the environment and its frames timestamped
+# (tests/swap_probe.cpp): for the warm-start tests and bench_startup.
+add_executable(vandrel_swaps src/main.cpp src/bx_director.cpp tests/swap_probe.cpp)
+target_link_libraries(vandrel_swaps PRIVATE vandrel_linux ${CMAKE_DL_LIBS})
+target_link_options(vandrel_swaps PRIVATE -Wl,--wrap=_Z8bxDialogPiS_S_,--wrap=_Z15getTimeIntervalv)
+vandrel_sanitize(vandrel_swaps)
+add_dependencies(vandrel_swaps content shaders)
+
+vandrel_test(test_warmstart SOURCES tests/test_warmstart.cpp LIBS vandrel_linux GL ENV ${PULSE_ALSA})
+target_compile_definitions(test_warmstart PRIVATE VANDREL_SWAPS="$<TARGET_FILE:vandrel_swaps>")
+add_dependencies(test_warmstart vandrel_swaps)
+
+# The whole 330 s in real time, in the plain build only (the director's soak, test_soak,
+# covers the timeline under the sanitizers). Started first, so that the tests without GL
+# run beside it.
+if(NOT VANDREL_SANITIZE)
+  vandrel_test(test_vandrel_soak SOURCES tests/test_vandrel_soak.cpp LIBS vandrel_linux GL
+    ENV ${PULSE_ALSA} TIMEOUT 700)
+  target_compile_definitions(test_vandrel_soak PRIVATE VANDREL_SWAPS="$<TARGET_FILE:vandrel_swaps>")
+  add_dependencies(test_vandrel_soak vandrel_swaps)
+  set_tests_properties(test_vandrel_soak PROPERTIES COST 1000)
+endif()

@@ -14,6 +14,7 @@
 
 // ---- stand-ins: every call is recorded in order ----------------------------------------
 static std::vector<std::string> calls;
+static std::vector<double> drawTimes;     // the demo time of every scene draw, in order
 static float *antProjection = nullptr, *molProjection = nullptr, *greetingsProjection = nullptr;
 static double clockValue = 0;
 
@@ -61,9 +62,10 @@ void freeSky()
 // the post-process makes of a scene.
 static const float SCENE[3] = {0.2f, 0.4f, 0.6f};
 void initAntScene(float *p) { calls.push_back("initAntScene"); antProjection = p; }
-void antScene(double)
+void antScene(double t)
 {
     calls.push_back("antScene");
+    drawTimes.push_back(t);
     const GLfloat colour[4] = {SCENE[0], SCENE[1], SCENE[2], 1};
     glClearBufferfv(GL_COLOR, 0, colour);      // the first output only, as a scene's program writes it
 }
@@ -71,9 +73,10 @@ void freeAntScene() { calls.push_back("freeAntScene"); }
 void initMolScene(float *p) { calls.push_back("initMolScene"); molProjection = p; }
 // The molecule stand-in, when asked, lights a small square of the second colour buffer only.
 static bool molGlows = false;
-void molScene(double)
+void molScene(double t)
 {
     calls.push_back("molScene");
+    drawTimes.push_back(t);
     if (!molGlows)
         return;
     const GLfloat white[4] = {1, 1, 1, 1};
@@ -84,26 +87,27 @@ void molScene(double)
 }
 void freeMolScene() { calls.push_back("freeMolScene"); }
 void initGreetings(float *p) { calls.push_back("initGreetings"); greetingsProjection = p; }
-void greetingsScene(double) { calls.push_back("greetingsScene"); }
+void greetingsScene(double t) { calls.push_back("greetingsScene"); drawTimes.push_back(t); }
 void freeGreetings() { calls.push_back("freeGreetings"); }
 static float *fractalProjection = nullptr;
 void initFractalScene(float *p) { calls.push_back("initFractalScene"); fractalProjection = p; }
-void fractalScene(double) { calls.push_back("fractalScene"); }
+void fractalScene(double t) { calls.push_back("fractalScene"); drawTimes.push_back(t); }
 void freeFractalScene() { calls.push_back("freeFractalScene"); }
 static float *embryoProjection = nullptr;
 void initEmbryoScene(float *p) { calls.push_back("initEmbryoScene"); embryoProjection = p; }
-void embryoScene(double) { calls.push_back("embryoScene"); }
+void embryoScene(double t) { calls.push_back("embryoScene"); drawTimes.push_back(t); }
 void freeEmbryoScene() { calls.push_back("freeEmbryoScene"); }
 static float *atomProjection = nullptr;
 void initAtomScene(float *p) { calls.push_back("initAtomScene"); atomProjection = p; }
-void atomScene(double) { calls.push_back("atomScene"); }
+void atomScene(double t) { calls.push_back("atomScene"); drawTimes.push_back(t); }
 void freeAtomScene() { calls.push_back("freeAtomScene"); }
 
 // ---- helpers ------------------------------------------------------------------------------
 // Every Director test starts from its own InitVandrel in the real run folder and releases
 // it at its end: no test reads what another one left (the call list above included).
-static std::vector<std::string> initCalls;
 static std::string initOutput;
+static std::vector<std::string> initCalls;   // what InitVandrel called, in order
+static std::vector<double> initDrawTimes;    // the warm-up's scene draws
 
 class Director : public ::testing::Test {
 protected:
@@ -112,8 +116,10 @@ protected:
     {
         REQUIRE_GL();
         calls.clear();
+        drawTimes.clear();
         initOutput = captureStdout([] { InitVandrel(GL_TEST_WIDTH, GL_TEST_HEIGHT); });
         initCalls = calls;
+        initDrawTimes = drawTimes;
         calls.clear();
         running = true;
     }
@@ -123,6 +129,15 @@ protected:
             FreeVandrel();
     }
 };
+
+// The calls of the initialisation without the warm-up's scene draws.
+static std::vector<std::string> withoutDraws(std::vector<std::string> list)
+{
+    list.erase(std::remove_if(list.begin(), list.end(), [](const std::string &c) {
+                   return c.size() > 5 && c.compare(c.size() - 5, 5, "Scene") == 0 && c.compare(0, 4, "init") != 0;
+               }), list.end());
+    return list;
+}
 
 // One frame at demo time t, read back from the window.
 static Picture frameAt(double t)
@@ -153,7 +168,7 @@ TEST_F(Director, InitialisesInOrderAndHandsEverySceneTheSharedProjection)
                                             "initFractalScene",
                                             "initEmbryoScene", "initAtomScene",
                                             "StartDemoClock"};
-    EXPECT_EQ(order, initCalls);
+    EXPECT_EQ(order, withoutDraws(initCalls));
     EXPECT_EQ("", initOutput) << "a clean start-up prints nothing";
 
     // Before the sky: GL state, renderer with its post-process program, the four logos.
@@ -191,6 +206,37 @@ TEST_F(Director, InitialisesInOrderAndHandsEverySceneTheSharedProjection)
     perspectiveMatrix(expected, 35, 1.7777f, 0.1f, 1500);
     for (int i = 0; i < 16; i++)
         EXPECT_EQ(expected[i], pmatrix[i]) << "element " << i;
+}
+
+// Before the clock starts, one frame of every stretch of the timeline is drawn: the first
+// frame's instant, then the middle of each stretch between the logo cuts and the scenes'
+// windows and turns, except the tunnel's first minute (its carried arcs would move). The
+// times are worked out by hand from the timeline; the scissor is off afterwards, the
+// projection as built (checked above) and the off-screen framebuffer bound for the first frame.
+TEST_F(Director, WarmUpDrawsEveryStretchOnceBeforeTheClockStarts)
+{
+    size_t start = std::find(initCalls.begin(), initCalls.end(), "StartDemoClock") - initCalls.begin();
+    size_t lastInit = 0;
+    for (size_t i = 0; i < initCalls.size(); i++)
+        if (initCalls[i].compare(0, 4, "init") == 0)
+            lastInit = i;
+    ASSERT_LT(start, initCalls.size());
+    for (size_t i = lastInit + 1; i < start; i++)
+        EXPECT_EQ(initCalls[i].compare(initCalls[i].size() - 5, 5, "Scene"), 0) << initCalls[i];
+    // The ant below 60 s, the molecules at 90 s, the tunnel and the fractal's wall together
+    // (tunnel first), the wall alone, the shaft, the atom, the embryo before and after its
+    // camera comes to rest.
+    const std::vector<double> expected = {0.0, 3.7, 11.25, 18.765, 26.475, 45.26, 90.0,
+                                          187.5, 187.5, 196.0, 226.0, 270.0, 300.0, 322.5};
+    ASSERT_EQ(expected.size(), initDrawTimes.size());
+    for (size_t i = 0; i < expected.size(); i++)
+        EXPECT_NEAR(expected[i], initDrawTimes[i], 1e-9) << "draw " << i;
+    for (double t : initDrawTimes)
+        EXPECT_FALSE(t > 120 && t < 180) << t;
+    EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
+    GLint bound = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    EXPECT_EQ((GLint)render.framebuffer, bound);   // no frame drawn yet since InitVandrel
 }
 
 TEST_F(Director, SceneScheduleTable)

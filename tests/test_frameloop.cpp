@@ -64,7 +64,7 @@ TEST_F(FrameLoop, EscapeEndsTheRunAfterExactlyOneMoreFrame)
     ASSERT_EQ(program.finish(60), 0) << program.output();
 
     auto report = readReport(program.output());
-    EXPECT_EQ(report["calls"], "IMFX");
+    EXPECT_EQ(report["calls"], "MIFX");
     EXPECT_EQ(report["size"], "1024x768");
     EXPECT_GT(std::stoi(report["frames"]), 1);
     EXPECT_EQ(report["frames"], report["syncs"]);
@@ -105,7 +105,7 @@ TEST_F(FrameLoop, CloseRequestOrInterruptEndsTheRunAndRestoresTheMode)
             kill(run.pid, std::string(way) == "SIGTERM" ? SIGTERM : SIGINT);
         ASSERT_EQ(run.finish(60), 0) << run.output();
         auto report = readReport(run.output());
-        EXPECT_EQ(report["calls"], "IMFX");
+        EXPECT_EQ(report["calls"], "MIFX");
         // The iteration under way completes: the counts end equal. A close request is
         // read by the event drain, so exactly one more frame follows; a signal may land
         // anywhere in an iteration, so at most one more does.

@@ -297,6 +297,36 @@ TEST_F(MusicPulse, PlaysTheDecodedStreamThenSilence)
     EXPECT_EQ(after, 0) << "the device played something after the end of the stream";
 }
 
+// PulseAudio offers a buffer of many seconds. The first top-up queues one second (44100
+// frames at 44.1 kHz: 172 whole chunks of 256, 44032 frames), so the first frame waits for a
+// few milliseconds of decoding, not for the whole buffer; later top-ups keep ahead of what
+// plays and bring the queue to two seconds (88200 frames), never more.
+TEST_F(MusicPulse, TheQueueStartsAtOneSecondAndGrowsToTwo)
+{
+    std::string path = makeStream("queue.ogg", 2, 44100, 8.0);
+    InitMusic(path.c_str());
+    ASSERT_NE(bx_audio, nullptr);
+    snd_pcm_uframes_t buffer = 0, period = 0;
+    snd_pcm_get_params(bx_audio, &buffer, &period);
+    ASSERT_GT(buffer, 88200u) << "the sink's buffer is too small for this test";
+    auto queued = [&] { return buffer - (snd_pcm_uframes_t)snd_pcm_avail_update(bx_audio); };
+
+    SyncPlay();
+    EXPECT_LE(queued(), 44032u);
+    EXPECT_GE(queued(), 44032u - 4410) << "less than 0.9 s queued after the first top-up";
+    snd_pcm_uframes_t most = 0, least = buffer;
+    for (int i = 0; i < 60; i++) {
+        usleep(50000);
+        SyncPlay();
+        most = std::max(most, queued());
+        if (i >= 40)
+            least = std::min(least, queued());
+    }
+    EXPECT_LE(most, 88200u);
+    EXPECT_GE(least, 88200u - 4410) << "the queue did not reach two seconds";
+    FreeMusic();
+}
+
 // Real streams of other shapes open PulseAudio with their own channel count and rate.
 TEST_F(MusicPulse, StreamsOpenWithTheirChannelsAndRate)
 {

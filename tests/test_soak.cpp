@@ -1,0 +1,98 @@
+// test_soak.cpp - the whole timeline through the real director, scenes and renderer on a
+// headless context (the capture tool's clock): every tenth of a second from 0 to 330 s at a
+// small size, in order, as a show would reach it. Under the sanitizers nothing may be
+// reported (they end the process); the frames allocate nothing from the demo's own code
+// (the malloc probe counts every request that passes it), and the resident memory after
+// the last minute is what it was after the first.
+#include <gtest/gtest.h>
+#include "capture_clock.h"   // setCaptureTime
+#include "malloc_probe.h"    // g_mallocCalls
+#include "offscreen.h"       // the headless context
+#include "timeline.h"        // EMBRYO_END_TIME: the end of the timeline
+#include "vandrel.h"         // InitVandrel, PlayVandrel, FreeVandrel
+#include "gl.h"              // glFinish
+#include <malloc.h>          // mallopt, as the program's main sets it
+#include <unistd.h>          // sysconf
+#include <cstdio>
+
+// calloc and realloc from the demo's objects count as allocations too.
+extern "C" void *__real_calloc(size_t count, size_t size);
+extern "C" void *__real_realloc(void *block, size_t size);
+extern "C" void *__wrap_calloc(size_t count, size_t size)
+{
+    g_mallocCalls++;
+    return __real_calloc(count, size);
+}
+extern "C" void *__wrap_realloc(void *block, size_t size)
+{
+    g_mallocCalls++;
+    return __real_realloc(block, size);
+}
+
+// Resident memory of this process in bytes.
+static long residentBytes()
+{
+    long pages = 0, resident = 0;
+    FILE *f = fopen("/proc/self/statm", "r");
+    if (!f)
+        return -1;
+    if (fscanf(f, "%ld %ld", &pages, &resident) != 2)
+        resident = -1;
+    fclose(f);
+    return resident * sysconf(_SC_PAGESIZE);
+}
+
+// Plays the timeline from 0 to 330 s, `perSecond` frames a second, in order; returns the
+// allocations the frames made and the resident memory after the first minute and at the end.
+struct Pass {
+    size_t allocations = 0;
+    double firstAllocating = -1;
+    long afterFirstMinute = 0, atEnd = 0;
+};
+static Pass play(int perSecond)
+{
+    Pass p;
+    const int steps = (int)(EMBRYO_END_TIME * perSecond);
+    for (int k = 0; k < steps; k++) {
+        double t = (double)k / perSecond;
+        setCaptureTime(t);
+        size_t before = g_mallocCalls;
+        PlayVandrel();
+        glFinish();
+        if (g_mallocCalls != before && p.firstAllocating < 0)
+            p.firstAllocating = t;
+        p.allocations += g_mallocCalls - before;
+        if (k == 60 * perSecond)
+            p.afterFirstMinute = residentBytes();
+    }
+    p.atEnd = residentBytes();
+    return p;
+}
+
+// Every tenth of a second of the timeline, then the timeline again at one frame a second:
+// no frame allocates; the driver's scratch memory grows while each scene shows its heaviest
+// frames for the first time (the molecules' first half minute adds about 12 MB), and once
+// every scene has been seen, the resident memory after the last minute is what it was
+// after the first. The allocator keeps freed memory as the program's main tells it to, so
+// the resident size is the high-water mark, not the frame of the moment.
+TEST(Soak, EveryTenthOfASecondOfTheTimeline)
+{
+    const int width = 320, height = 180;
+    mallopt(M_TRIM_THRESHOLD, 128 * 1024 * 1024);
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    ASSERT_TRUE(offscreenCreate(width, height));
+    InitVandrel(width, height);
+    Pass first = play(10);
+    Pass again = play(1);
+    FreeVandrel();
+    offscreenDestroy();
+
+    EXPECT_EQ(first.allocations, 0u) << "the first frame that allocated: " << first.firstAllocating << " s";
+    EXPECT_EQ(again.allocations, 0u) << "the first frame that allocated: " << again.firstAllocating << " s";
+    ASSERT_GT(again.afterFirstMinute, 0);
+    long growth = again.atEnd - again.afterFirstMinute;
+    printf("resident memory: %ld kB after the first pass, %ld kB after the second's first minute, "
+           "%ld kB at its end\n", first.atEnd / 1024, again.afterFirstMinute / 1024, again.atEnd / 1024);
+    RecordProperty("resident_growth_kb", (int)(growth / 1024));
+    EXPECT_LE(growth, 1L << 20) << "resident memory grew by " << growth / 1024 << " kB";
+}
