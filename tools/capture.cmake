@@ -9,7 +9,7 @@ add_dependencies(vandrel-capture content shaders)
 
 # The README's gallery: a few antialiased frames of the timeline into docs/gallery/.
 add_custom_target(gallery
-  COMMAND vandrel-capture --size 640x360 --supersample 2 --at 3,10,18,26,42,50,70,90,101.5,110 --out ${CMAKE_SOURCE_DIR}/docs/gallery
+  COMMAND vandrel-capture --size 640x360 --supersample 2 --at 3,10,18,26,42,50,70,90,101.5,110,125,140,160,183.6,185,196,200,230,250,258,270,283,290,305,318,328 --out ${CMAKE_SOURCE_DIR}/docs/gallery
   WORKING_DIRECTORY ${RUN_DIR}
   DEPENDS vandrel-capture content shaders
   COMMENT "Capturing the gallery into docs/gallery")
