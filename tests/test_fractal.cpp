@@ -3,7 +3,7 @@
 // allocation, the wall and the shaft as the GL calls of a frame (camera, spin, copies), frames
 // that show them, and a run folder without the shaders. The binary wraps malloc (to make one
 // allocation fail) and the GL calls through which the scene draws.
-#include "glcontext.h"      // REQUIRE_GL, the headless context
+#include "scene_test.h"     // SceneSuite: the director's GL state around the scene
 #include "test_util.h"      // captureStdout, makeTempDir
 #include "malloc_probe.h"   // g_mallocFailSize, g_mallocFailSkip
 #include "fractal.h"
@@ -273,26 +273,10 @@ Frame recordFrame(double t)
     return rec;
 }
 
-class FractalScene : public ::testing::Test {
+class FractalScene : public SceneSuite<initFractalScene, freeFractalScene> {
 protected:
-    static float projection[16];
-    static void SetUpTestSuite()
-    {
-        if (!haveGLContext())
-            return;
-        glEnable(GL_DEPTH_TEST);
-        glEnable(GL_BLEND);
-        perspectiveMatrix(projection, 35, 1.7777f, 0.1f, 1500);
-        initFractalScene(projection);
-    }
-    static void TearDownTestSuite()
-    {
-        if (haveGLContext())
-            freeFractalScene();
-    }
     static Frame frame(double t) { return recordFrame(t); }
 };
-float FractalScene::projection[16];
 
 // After initialisation: the counts, the largest index, the four buffers at their sizes (the
 // texture-coordinate buffer empty), the index buffer recorded in the vertex array, a program.

@@ -2,7 +2,7 @@
 // run of frames, the matrices a frame uploads (camera, arcs, screens), and the scene without
 // its files. The binary links with --wrap for the calls through which the scene reaches GL,
 // to see what a frame draws with which matrices.
-#include "scene_test.h"   // activeUniformName, and the headless context
+#include "scene_test.h"   // SceneSuite, activeUniformName, and the headless context
 #include "test_util.h"   // captureStdout, makeTempDir
 
 #include "greetings.h"
@@ -95,23 +95,8 @@ void expectMatrix(const std::vector<float> &got, const std::vector<double> &want
         EXPECT_NEAR(got[k], want[k], tolerance) << what << ", element " << k;
 }
 
-class Greetings : public ::testing::Test {
+class Greetings : public SceneSuite<initGreetings, freeGreetings> {
 protected:
-    static float projection[16];
-    static void SetUpTestSuite()
-    {
-        if (!haveGLContext())
-            return;
-        glEnable(GL_DEPTH_TEST);
-        glEnable(GL_BLEND);
-        perspectiveMatrix(projection, 35, 1.7777f, 0.1f, 1500);
-        initGreetings(projection);
-    }
-    static void TearDownTestSuite()
-    {
-        if (haveGLContext())
-            freeGreetings();
-    }
     // The scene as initialisation leaves it: the arcs back at -10 i.
     void SetUp() override
     {
@@ -119,7 +104,6 @@ protected:
             arcypos[i] = -10.0f * (float)i;
     }
 };
-float Greetings::projection[16];
 
 // From 120.01 s at 60 frames a second: every arc keeps its place modulo the tunnel's 200 units,
 // within seven frames all twenty stand ahead of the camera, and from then on all of them lie
