@@ -36,12 +36,9 @@ static void frame(Renderer &render, double t, float *pmatrix = nullptr, bool sky
 
 int main(int argc, char **argv)
 {
-    double step = benchStepArgument(argc, argv, "bench_antscene");
-    if (step < 0)
-        return 2;
-    if (!benchStart(W, H))
-        return 1;
-    printf("renderer: %s\n", (const char *)glGetString(GL_RENDERER));
+    double step;
+    if (int status = benchSceneStart(argc, argv, "bench_antscene", W, H, &step))
+        return status;
 
     // Start-up, loader by loader.
     const char *meshes[3] = {"data/ant.obj", "data/plant.obj", "data/ground.obj"};

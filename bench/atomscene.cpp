@@ -35,12 +35,9 @@ static void frame(Renderer &render, double t, bool skyOnly)
 
 int main(int argc, char **argv)
 {
-    double step = benchStepArgument(argc, argv, "bench_atomscene");
-    if (step < 0)
-        return 2;
-    if (!benchStart(W, H))
-        return 1;
-    printf("renderer: %s\n", (const char *)glGetString(GL_RENDERER));
+    double step;
+    if (int status = benchSceneStart(argc, argv, "bench_atomscene", W, H, &step))
+        return status;
 
     Renderer render = benchRenderer(W, H);
     double initMs = benchInitScene(pmatrix, initAtomScene);

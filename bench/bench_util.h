@@ -74,12 +74,26 @@ inline double benchStepArgument(int argc, char **argv, const char *program)
     return step > 0.001 ? step : 0.25;
 }
 
-// The demo's allocator settings and a headless w x h context; false when there is none.
+// The demo's allocator settings and a headless w x h context, whose renderer is named on the
+// first line of output; false when there is none.
 inline bool benchStart(int w, int h)
 {
     mallopt(M_TRIM_THRESHOLD, 128 * 1024 * 1024);
     mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
-    return offscreenCreate(w, h);
+    if (!offscreenCreate(w, h))
+        return false;
+    printf("renderer: %s\n", (const char *)glGetString(GL_RENDERER));
+    return true;
+}
+
+// The start of a scene benchmark: its "--step S" option, then benchStart. 0 to go on,
+// otherwise the exit status: 2 for a wrong command line, 1 without a context.
+inline int benchSceneStart(int argc, char **argv, const char *program, int w, int h, double *step)
+{
+    *step = benchStepArgument(argc, argv, program);
+    if (*step < 0)
+        return 2;
+    return benchStart(w, h) ? 0 : 1;
 }
 
 // The director's renderer with the post-process program, and its GL state.

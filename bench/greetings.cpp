@@ -52,7 +52,6 @@ int main(int argc, char **argv)
     const int w = 1280, h = 720;
     if (!benchStart(w, h))
         return 1;
-    printf("renderer: %s\n", (const char *)glGetString(GL_RENDERER));
     double start = benchNow();
     InitVandrel(w, h);
     printf("InitVandrel (everything the director loads): %.0f ms\n", (benchNow() - start) * 1e3);

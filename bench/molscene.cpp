@@ -59,7 +59,6 @@ int main(int argc, char **argv)
         step = 0.25;
     if (!benchStart(W, H))
         return 1;
-    printf("renderer: %s\n", (const char *)glGetString(GL_RENDERER));
 
     // Start-up: each molecule alone, loading and mesh building timed apart.
     const char *files[3] = {"data/2E0Z.pdb", "data/4B03.pdb", "data/4GH4.pdb"};
