@@ -469,16 +469,16 @@ static void night()
     // Bar 31: the kick holds back, a roll and a riser lead into the molecules.
     drumBar(31, "7.......", nullptr, nullptr, nullptr, SOFT, 0.9f);
     bassBar(31, "r-----..........", CADD9.bass, BASS_SOFT);
-    snareRoll(60.0, 1, 0.35f, DRIVE);
-    riser(at(29), 60.0, 0.09f);
+    snareRoll(MOLECULES_START_TIME, 1, 0.35f, DRIVE);
+    riser(at(29), MOLECULES_START_TIME, 0.09f);
 }
 
 // Molecules: bright pads, bells in sixteenths, a broken light beat.
 static void molecules()
 {
-    crash(60.0, 0.45f);
-    boom(60.0, 0.5f, 1.0f);
-    chime(60.0, MOL[0], 0.12f);
+    crash(MOLECULES_START_TIME, 0.45f);
+    boom(MOLECULES_START_TIME, 0.5f, 1.0f);
+    chime(MOLECULES_START_TIME, MOL[0], 0.12f);
     for (int bar = 32; bar < 64; bar += 2) {
         const Chord &c = MOL[(bar / 2) % 4];
         // The last bar lifts: no pad and no bell run under the riser, so the tunnel lands.
@@ -500,15 +500,15 @@ static void molecules()
     // crash lead into the tunnel.
     bassBar(63, "r---............", MOL[3].bass + 12, BASS_AIRY);
     drumBar(63, "8.......", nullptr, nullptr, nullptr, LIGHT, 0.85f);
-    riser(at(61), 120.0, 0.1f, 0.6f);
-    swell(120.0, 2.0f, 0.12f);
+    riser(at(61), GREETINGS_START_TIME, 0.1f, 0.6f);
+    swell(GREETINGS_START_TIME, 2.0f, 0.12f);
 }
 
 // Tunnel: driving four-to-the-floor, rolling bass, pumping pads, the hook on a saw lead.
 static void tunnel()
 {
-    crash(120.0, 0.55f);
-    boom(120.0, 0.55f, 0.8f);
+    crash(GREETINGS_START_TIME, 0.55f);
+    boom(GREETINGS_START_TIME, 0.55f, 0.8f);
     for (int bar = 64; bar < 96; bar += 2) {
         const Chord &c = MAIN[(bar / 2) % 4];
         // The last bar lifts: kick and bass only on its downbeat, no pad; the roll and the
@@ -527,16 +527,16 @@ static void tunnel()
     lead(melody(HOOK, at(72)), LEAD_DRIVE);
     lead(melody(HOOK, at(88), 12), LEAD_DRIVE, 0.8f);
     lead(melody(HOOK, at(88)), LEAD_DRIVE, 0.7f);
-    snareRoll(180.0, 1, 0.45f, DRIVE);
-    riser(at(93), 180.0, 0.11f, 0.6f);
+    snareRoll(FRACTAL_START_TIME, 1, 0.45f, DRIVE);
+    riser(at(93), FRACTAL_START_TIME, 0.11f, 0.6f);
 }
 
 // The fractal: the wall (heavy, dense), the break at 195, the drop at 197 and the shaft.
 static void fractal()
 {
     // 180: the wall joins.
-    crash(180.0, 0.6f);
-    boom(180.0, 0.75f, 1.4f);
+    crash(FRACTAL_START_TIME, 0.6f);
+    boom(FRACTAL_START_TIME, 0.75f, 1.4f);
     for (int bar = 96; bar < 104; bar += 2) {
         const Chord &c = HEAVY_CH[(bar / 2) % 4];
         pad(at(bar), 2 * BAR, c, PAD_HEAVY);
@@ -546,24 +546,24 @@ static void fractal()
             bassBar(b, "r-.rr-.rr-.rr-.o", c.bass, BASS_HEAVY);
         }
     }
-    tomFill(195.0, 8, 0.5f);
+    tomFill(GREETINGS_END_TIME, 8, 0.5f);
     // 195: the greetings are gone: a fall, then two seconds of rising tension.
-    downlifter(195.0, 1.4f, 0.12f);
-    boom(195.0, 0.45f, 0.6f);
-    crash(195.0, 0.35f);
-    pad(195.0, 2.0, HEAVY_CH[3], PAD_HEAVY, 0.8f);
-    add(BASS, 195.0, 2.0f, 33, 0.12f, 0, 0.1f, 0, false, {140, 200, 0.6f, 1.0f, 0.9f, 0.0f});
-    riser(195.0, 197.0, 0.14f, 0.8f);
-    swell(197.0, 1.9f, 0.16f);
-    for (double t = 196.0; t < 197.0 - 1e-6; t += S16 / 2)
+    downlifter(GREETINGS_END_TIME, 1.4f, 0.12f);
+    boom(GREETINGS_END_TIME, 0.45f, 0.6f);
+    crash(GREETINGS_END_TIME, 0.35f);
+    pad(GREETINGS_END_TIME, 2.0, HEAVY_CH[3], PAD_HEAVY, 0.8f);
+    add(BASS, GREETINGS_END_TIME, 2.0f, 33, 0.12f, 0, 0.1f, 0, false, {140, 200, 0.6f, 1.0f, 0.9f, 0.0f});
+    riser(GREETINGS_END_TIME, DROP_TIME, 0.14f, 0.8f);
+    swell(DROP_TIME, 1.9f, 0.16f);
+    for (double t = 196.0; t < DROP_TIME - 1e-6; t += S16 / 2)
         snare(t, 0.2f + 0.4f * (float)(t - 196.0), HEAVY);
 
     // 197: the drop, and the shaft in half time.
-    crash(197.0, 0.7f);
-    boom(197.0, 0.9f, 1.8f);
-    kick(197.0, 1.0f, HEAVY);
-    chime(197.0, HEAVY_CH[0], 0.1f);
-    const double drop = 197.0;
+    crash(DROP_TIME, 0.7f);
+    boom(DROP_TIME, 0.9f, 1.8f);
+    kick(DROP_TIME, 1.0f, HEAVY);
+    chime(DROP_TIME, HEAVY_CH[0], 0.1f);
+    const double drop = DROP_TIME;
     for (int bar = 104; bar < 136; bar += 2) {
         const Chord &c = HEAVY_CH[(bar / 2) % 4];
         double from = std::max(drop, at(bar));
@@ -589,15 +589,15 @@ static void fractal()
     lead(melody(HOOK_HEAVY, at(112)), LEAD_HEAVY);
     lead(melody(HOOK_HEAVY, at(128)), LEAD_HEAVY);
     lead(melody(HOOK_HEAVY, at(128), -12), LEAD_HEAVY, 0.6f);
-    riser(at(134), 255.0, 0.1f, 0.5f);
+    riser(at(134), ATOM_START_TIME, 0.1f, 0.5f);
 }
 
 // Atom: everything pulses with the nucleus, eighths pumping over a D pedal.
 static void atom()
 {
-    crash(255.0, 0.5f);
-    boom(255.0, 0.6f, 1.0f);
-    chime(255.0, ATOM_CH[0], 0.1f);
+    crash(ATOM_START_TIME, 0.5f);
+    boom(ATOM_START_TIME, 0.6f, 1.0f);
+    chime(ATOM_START_TIME, ATOM_CH[0], 0.1f);
     for (int bar = 136; bar < 152; bar += 2) {
         const Chord &c = ATOM_CH[(bar / 2) % 4];
         pad(at(bar), 2 * BAR, c, PAD_PULSE);
@@ -616,15 +616,15 @@ static void atom()
     }
     bells(melody("D6:8 A5:8 | F6:8 E6:8 | D6:8 A5:8 | G5:8 C6:8", at(144)), 0.05f, 1.8f, -0.2f);
     bells(melody("D6:8 A5:8 | F6:8 E6:8 | D6:8 A5:8 | G5:8 E5:8", at(148)), 0.05f, 1.8f, -0.2f);
-    riser(at(150), 285.0, 0.08f, 0.3f);
-    swell(285.0, 1.5f, 0.08f);
+    riser(at(150), EMBRYO_START_TIME, 0.08f, 0.3f);
+    swell(EMBRYO_START_TIME, 1.5f, 0.08f);
 }
 
 // Embryo: warm, D major, the hook resolving; then the outro from 315 to the last chord at 330.
 static void embryo()
 {
-    boom(285.0, 0.35f, 1.2f);
-    chime(285.0, EMB_CH[0], 0.1f);
+    boom(EMBRYO_START_TIME, 0.35f, 1.2f);
+    chime(EMBRYO_START_TIME, EMB_CH[0], 0.1f);
     for (int bar = 152; bar < 168; bar += 2) {
         const Chord &c = EMB_CH[(bar - 152) / 2];
         pad(at(bar), 2 * BAR, c, PAD_WARM);
@@ -642,17 +642,17 @@ static void embryo()
     const Chord ASUS = {45, {57, 62, 64, 69}};
     const Chord A6 = {45, {57, 61, 64, 66}};
     const Chord DMAJ9 = {38, {57, 62, 64, 66}};
-    swell(315.0, 1.8f, 0.08f);
-    boom(315.0, 0.4f, 1.5f);
-    chime(315.0, GMAJ9, 0.12f);
+    swell(EMBRYO_STOP_TIME, 1.8f, 0.08f);
+    boom(EMBRYO_STOP_TIME, 0.4f, 1.5f);
+    chime(EMBRYO_STOP_TIME, GMAJ9, 0.12f);
     PadSound outro = PAD_WARM;
     outro.duck = false;
-    pad(315.0, at(170) - 315.0, GMAJ9, outro);
+    pad(EMBRYO_STOP_TIME, at(170) - EMBRYO_STOP_TIME, GMAJ9, outro);
     pad(at(170), BAR, ASUS, outro);
     pad(at(171), BAR, A6, outro);
     outro.release = 3.0f;
     pad(at(172), END - at(172), DMAJ9, outro);
-    bassNote(315.0, at(170) - 315.0 - 0.05, 43, BASS_WARM, 0.8f);
+    bassNote(EMBRYO_STOP_TIME, at(170) - EMBRYO_STOP_TIME - 0.05, 43, BASS_WARM, 0.8f);
     bassNote(at(170), 2 * BAR - 0.05, 45, BASS_WARM, 0.8f);
     bassNote(at(172), END - at(172), 38, BASS_WARM, 0.8f);
     bells(melody("A5:4 D6:4 E6:4 F#6:12 | E6:8 D6:8 A5:8 -:8 | C#6:8 E6:8 A6:16 | F#6:16", at(168)), 0.07f, 2.2f, 0.1f);
@@ -670,14 +670,14 @@ static std::vector<MixPoint> mixPlan()
     return {
         {0.0, 0.0f, 0.2f, 1.0f, 0.45f},
         {45.0, 0.25f, 0.2f, 0.9f, 0.4f},
-        {60.0, 0.3f, 0.18f, 1.0f, 0.5f},
-        {120.0, 0.6f, 0.16f, 0.7f, 0.35f},
-        {180.0, 0.45f, 0.2f, 0.8f, 0.3f},
-        {195.0, 0.0f, 0.2f, 1.0f, 0.4f},
-        {197.0, 0.5f, 0.25f, 0.8f, 0.3f},
-        {255.0, 0.75f, 0.14f, 0.7f, 0.35f},
-        {285.0, 0.2f, 0.25f, 1.0f, 0.45f},
-        {315.0, 0.0f, 0.2f, 1.1f, 0.5f},
+        {MOLECULES_START_TIME, 0.3f, 0.18f, 1.0f, 0.5f},
+        {GREETINGS_START_TIME, 0.6f, 0.16f, 0.7f, 0.35f},
+        {FRACTAL_START_TIME, 0.45f, 0.2f, 0.8f, 0.3f},
+        {GREETINGS_END_TIME, 0.0f, 0.2f, 1.0f, 0.4f},
+        {DROP_TIME, 0.5f, 0.25f, 0.8f, 0.3f},
+        {ATOM_START_TIME, 0.75f, 0.14f, 0.7f, 0.35f},
+        {EMBRYO_START_TIME, 0.2f, 0.25f, 1.0f, 0.45f},
+        {EMBRYO_STOP_TIME, 0.0f, 0.2f, 1.1f, 0.5f},
     };
 }
 
