@@ -60,8 +60,8 @@ add_dependencies(test_warmstart vandrel_swaps)
 
 # The whole 330 s in real time, in the plain build only (the director's soak, test_soak,
 # covers the timeline under the sanitizers). Labelled "realtime" and left out of the test
-# command for now: on a loaded machine the sound can still run dry as playback starts (seen
-# once in a full test run); run it with
+# command for now: on a loaded machine the sound can still run dry (one underrun in 330 s was
+# seen in a full test run while other builds ran); run it with
 # `scripts/with-services ctest --test-dir build -L realtime`.
 if(NOT VANDREL_SANITIZE)
   vandrel_test(test_vandrel_soak SOURCES tests/test_vandrel_soak.cpp LIBS vandrel_linux GL
