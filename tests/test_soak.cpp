@@ -94,5 +94,11 @@ TEST(Soak, EveryTenthOfASecondOfTheTimeline)
     printf("resident memory: %ld kB after the first pass, %ld kB after the second's first minute, "
            "%ld kB at its end\n", first.atEnd / 1024, again.afterFirstMinute / 1024, again.atEnd / 1024);
     RecordProperty("resident_growth_kb", (int)(growth / 1024));
+#ifndef __SANITIZE_ADDRESS__
     EXPECT_LE(growth, 1L << 20) << "resident memory grew by " << growth / 1024 << " kB";
+#else
+    // Under AddressSanitizer freed memory waits in its quarantine (256 MB) before it is used
+    // again, so the resident size swings by hundreds of megabytes whatever the program does
+    // (818, 619 and 866 MB were seen at the three readings); the plain build holds the growth.
+#endif
 }
