@@ -22,9 +22,7 @@ static float pmatrix[16];
 static void skyOnly(double t)
 {
     const float eye[3] = {(float)(30 * sin(t)), 0, (float)(30 * cos(t))}, target[3] = {0, 0, 0}, up[3] = {0, 1, 0};
-    float camera[16];
-    lookAt(camera, eye, target, up);
-    drawSky(pmatrix, camera, 1);
+    benchSkyFrom(pmatrix, eye, target, up, 1);
 }
 
 int main(int argc, char **argv)

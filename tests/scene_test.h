@@ -7,6 +7,8 @@
 #include "test_util.h"   // makeTempDir, captureStdout
 #include "matrix.h"      // perspectiveMatrix
 #include "sky.h"         // initSky, freeSky
+#include "offscreen.h"   // offscreenReadPixels
+#include <vector>
 #include <unistd.h>      // chdir, getcwd
 #include <cstring>       // strchr
 #include <string>
@@ -81,4 +83,16 @@ inline size_t occurrences(const std::string &said, const std::string &text)
     for (size_t at = said.find(text); at != std::string::npos; at = said.find(text, at + 1))
         n++;
     return n;
+}
+
+// What `scene` draws at demo time t straight into the window (cleared to black first, depth
+// too), read back as RGBA rows, top row first.
+inline std::vector<uint8_t> drawnInWindow(void (*scene)(double), double t)
+{
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, GL_TEST_WIDTH, GL_TEST_HEIGHT);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    scene(t);
+    return offscreenReadPixels(GL_TEST_WIDTH, GL_TEST_HEIGHT);
 }

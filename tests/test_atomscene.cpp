@@ -308,12 +308,7 @@ TEST_F(AtomScene, FramesAreLitAndDiffer)
     REQUIRE_GL();
     std::vector<std::vector<uint8_t>> shots;
     for (double t : {260.0, 270.0, 280.0}) {
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glViewport(0, 0, GL_TEST_WIDTH, GL_TEST_HEIGHT);
-        glClearColor(0, 0, 0, 0);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        atomScene(t);
-        shots.push_back(offscreenReadPixels(GL_TEST_WIDTH, GL_TEST_HEIGHT));
+        shots.push_back(drawnInWindow(atomScene, t));
         const std::vector<uint8_t> &px = shots.back();
         auto at = [&](int x, int y) { return &px[((size_t)y * GL_TEST_WIDTH + x) * 4]; };
         int lit = 0;

@@ -444,12 +444,7 @@ TEST_F(FractalScene, FramesAreLitAndDiffer)
     REQUIRE_GL();
     std::vector<std::vector<uint8_t>> shots;
     for (double t : {185.0, 200.0, 230.0}) {
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glViewport(0, 0, GL_TEST_WIDTH, GL_TEST_HEIGHT);
-        glClearColor(0, 0, 0, 0);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        fractalScene(t);
-        shots.push_back(offscreenReadPixels(GL_TEST_WIDTH, GL_TEST_HEIGHT));
+        shots.push_back(drawnInWindow(fractalScene, t));
         size_t lit = 0, pixels = (size_t)GL_TEST_WIDTH * GL_TEST_HEIGHT;
         for (size_t p = 0; p < pixels; p++)
             lit += shots.back()[4 * p] + shots.back()[4 * p + 1] + shots.back()[4 * p + 2] > 40;

@@ -334,12 +334,7 @@ TEST_F(MolScene, MoleculesFillTheMiddle)
 {
     REQUIRE_GL();
     auto litShare = [](double t) {
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glViewport(0, 0, GL_TEST_WIDTH, GL_TEST_HEIGHT);
-        glClearColor(0, 0, 0, 0);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        molScene(t);
-        std::vector<uint8_t> px = offscreenReadPixels(GL_TEST_WIDTH, GL_TEST_HEIGHT);
+        std::vector<uint8_t> px = drawnInWindow(molScene, t);
         // The middle 200x200 pixels: the share brighter than the night sky there.
         int lit = 0;
         for (int y = GL_TEST_HEIGHT / 2 - 100; y < GL_TEST_HEIGHT / 2 + 100; y++)
