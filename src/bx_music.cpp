@@ -44,6 +44,16 @@ static const int MAX_HOLES = 64;
 static const double QUEUE_SECONDS = 2.0;
 static const snd_pcm_uframes_t STEP_FRAMES = 44100;
 
+// Frames queued before the device starts: all of the first top-up, in whole chunks (one
+// chunk at least, the buffer at most). Started after its first chunk, PulseAudio ran dry
+// while the rest of that top-up was still being decoded; started after all of it, the
+// device has a second in hand from its first sample, and again after an underrun.
+static snd_pcm_uframes_t startThreshold()
+{
+    snd_pcm_uframes_t first = std::min(queue_limit, std::max(STEP_FRAMES, bx_frames));
+    return std::max(bx_frames, first / bx_frames * bx_frames);
+}
+
 // Releases whatever InitMusic got so far; afterwards nothing touches the device or decoder.
 static void releaseMusic()
 {
@@ -135,11 +145,11 @@ void InitMusic(const char *musicfilename)
             err = -ENOMEM;
     }
 
-    // Playback starts by itself once one chunk is queued: the threshold counts frames.
+    // Playback starts by itself once the first top-up is queued: the threshold counts frames.
     snd_pcm_sw_params_t *sw = nullptr;
     if (err >= 0) err = snd_pcm_sw_params_malloc(&sw);
     if (err >= 0) err = snd_pcm_sw_params_current(bx_audio, sw);
-    if (err >= 0) err = snd_pcm_sw_params_set_start_threshold(bx_audio, sw, bx_frames);
+    if (err >= 0) err = snd_pcm_sw_params_set_start_threshold(bx_audio, sw, startThreshold());
     if (err >= 0) err = snd_pcm_sw_params_set_avail_min(bx_audio, sw, bx_frames);
     if (err >= 0) err = snd_pcm_sw_params(bx_audio, sw);
     if (sw)

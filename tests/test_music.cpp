@@ -256,14 +256,14 @@ TEST_F(MusicPulse, PlaysTheDecodedStreamThenSilence)
     ASSERT_NE(bx_audio, nullptr);
     EXPECT_EQ(bx_frames, 256u);
     EXPECT_EQ(bx_audio_buffer_size, 2 * 256 * 2);
-    // The start threshold counts frames: one chunk, within the device's buffer.
+    // The start threshold counts frames: the first top-up, one second in whole chunks.
     snd_pcm_sw_params_t *sw;
     snd_pcm_sw_params_alloca(&sw);
     ASSERT_GE(snd_pcm_sw_params_current(bx_audio, sw), 0);
     snd_pcm_uframes_t threshold = 0, buffer = 0, period = 0;
     snd_pcm_sw_params_get_start_threshold(sw, &threshold);
     snd_pcm_get_params(bx_audio, &buffer, &period);
-    EXPECT_EQ(threshold, bx_frames);
+    EXPECT_EQ(threshold, 44032u);
     EXPECT_LE(threshold, buffer);
 
     // Play until the recording holds the stream's end and half a second after it: the
@@ -299,8 +299,10 @@ TEST_F(MusicPulse, PlaysTheDecodedStreamThenSilence)
 
 // PulseAudio offers a buffer of many seconds. The first top-up queues one second (44100
 // frames at 44.1 kHz: 172 whole chunks of 256, 44032 frames), so the first frame waits for a
-// few milliseconds of decoding, not for the whole buffer; later top-ups keep ahead of what
-// plays and bring the queue to two seconds (88200 frames), never more.
+// few milliseconds of decoding, not for the whole buffer; the device starts only once all of
+// it is queued, so it never runs dry as it starts (started after its first chunk, the demo's
+// device did, in two runs of three); later top-ups keep ahead of what plays and bring the queue to two seconds
+// (88200 frames), never more.
 TEST_F(MusicPulse, TheQueueStartsAtOneSecondAndGrowsToTwo)
 {
     std::string path = makeStream("queue.ogg", 2, 44100, 8.0);
@@ -311,7 +313,9 @@ TEST_F(MusicPulse, TheQueueStartsAtOneSecondAndGrowsToTwo)
     ASSERT_GT(buffer, 88200u) << "the sink's buffer is too small for this test";
     auto queued = [&] { return buffer - (snd_pcm_uframes_t)snd_pcm_avail_update(bx_audio); };
 
+    testing::internal::CaptureStdout();
     SyncPlay();
+    EXPECT_EQ(snd_pcm_state(bx_audio), SND_PCM_STATE_RUNNING) << "the first top-up did not start the device";
     EXPECT_LE(queued(), 44032u);
     EXPECT_GE(queued(), 44032u - 4410) << "less than 0.9 s queued after the first top-up";
     snd_pcm_uframes_t most = 0, least = buffer;
@@ -322,9 +326,11 @@ TEST_F(MusicPulse, TheQueueStartsAtOneSecondAndGrowsToTwo)
         if (i >= 40)
             least = std::min(least, queued());
     }
+    EXPECT_EQ(snd_pcm_state(bx_audio), SND_PCM_STATE_RUNNING);
+    FreeMusic();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "the device ran dry";
     EXPECT_LE(most, 88200u);
     EXPECT_GE(least, 88200u - 4410) << "the queue did not reach two seconds";
-    FreeMusic();
 }
 
 // Real streams of other shapes open PulseAudio with their own channel count and rate.
@@ -402,23 +408,25 @@ TEST_F(Music, EveryShapeReachesTheDeviceExactly)
 }
 
 // Chunk and start threshold follow the device: a fixed period sets the chunk, and on a
-// buffer smaller than a chunk the chunk shrinks to it, so playback still starts.
+// buffer smaller than a chunk the chunk shrinks to it; the threshold is the first top-up,
+// whole chunks within the buffer (and within two seconds), so playback still starts.
 TEST_F(Music, ChunkAndThresholdFitTheDevice)
 {
-    struct Case { std::string device; snd_pcm_uframes_t chunk, buffer; };
+    struct Case { std::string device; snd_pcm_uframes_t chunk, buffer, threshold; };
     const Case cases[] = {
-        {"buffer_frames 8192", 256, 8192},
-        {"buffer_frames 4096 period_frames 1024", 1024, 4096},
-        {"buffer_frames 100", 100, 100},
+        {"buffer_frames 8192", 256, 8192, 8192},
+        {"buffer_frames 4096 period_frames 1024", 1024, 4096, 4096},
+        {"buffer_frames 1000", 256, 1000, 768},
+        {"buffer_frames 100", 100, 100, 100},
     };
     std::string path = makeStream("fit.ogg", 2, 44100, 0.3);
     Pcm ref = decodeAll(path);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.device);
-        Played run = playToFile(path, topUpsFor(ref.frames(), c.buffer), c.device);
+        Played run = playToFile(path, topUpsFor(ref.frames(), c.threshold), c.device);
         EXPECT_EQ(run.buffer, c.buffer);
         EXPECT_EQ(run.frames, c.chunk);
-        EXPECT_EQ(run.threshold, c.chunk) << "the start threshold counts frames: one chunk";
+        EXPECT_EQ(run.threshold, c.threshold) << "the start threshold counts frames: the first top-up";
         EXPECT_LE(run.threshold, run.buffer);
         expectStreamThenSilence(run.written, ref, run.chunkBytes);
     }
