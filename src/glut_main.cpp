@@ -9,7 +9,7 @@
 #include <GL/freeglut.h>   // window, callbacks, glutLeaveMainLoop, the close action
 #include "vandrel.h"       // InitVandrel, PlayVandrel, FreeVandrel
 #include <cstdlib>         // atoi
-#include <malloc.h>        // mallopt
+#include "allocator.h"     // tuneAllocator
 
 static bool released = false;   // FreeVandrel has run
 
@@ -38,10 +38,7 @@ static void close_event()
 // Command line, window, demo, loop; then release.
 int main(int argc, char **argv)
 {
-    // The GL driver's per-frame scratch memory stays with the process instead of being
-    // returned to the kernel and faulted back in every frame.
-    mallopt(M_TRIM_THRESHOLD, 128 * 1024 * 1024);
-    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    tuneAllocator(argv);
 
     int width = 1024, height = 768;
     if (argc == 3) {

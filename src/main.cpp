@@ -4,6 +4,7 @@
 // The loop runs until Escape, a close request from the window manager, or an interrupt
 // (Ctrl+C, a terminal hang-up, kill): the iteration under way still completes, so exactly
 // one more frame follows, and then the normal shut-down restores the screen.
+#include "allocator.h"   // tuneAllocator
 #include "bx_dialog.h"   // bxDialog: resolution and full screen, or leave
 #include "bx_music.h"    // InitMusic, SyncPlay, FreeMusic: the soundtrack
 #include "bx_x11.h"      // CreateScene, RestoreScene and the window's globals
@@ -11,7 +12,6 @@
 #include <X11/keysym.h>  // XK_Escape
 #include <clocale>       // setlocale
 #include <csignal>       // sigaction: interrupts end the loop like Escape
-#include <malloc.h>      // mallopt
 
 // The size the picture is composed for: the chosen one, until a window manager gives a
 // full-screen window another (a size the screen does not list keeps its resolution).
@@ -51,12 +51,9 @@ static void drainEvents()
 }
 
 // Dialog, window, demo, music; frames until Escape; then release in reverse.
-int main(int, char **)
+int main(int, char **argv)
 {
-    // The GL driver's per-frame scratch memory stays with the process instead of being
-    // returned to the kernel and faulted back in every frame.
-    mallopt(M_TRIM_THRESHOLD, 128 * 1024 * 1024);
-    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);   // the largest the allocator accepts
+    tuneAllocator(argv);
 
     int width = 0, height = 0, fullscreen = 0;
     if (bxDialog(&width, &height, &fullscreen) == 1)

@@ -19,7 +19,7 @@
 #include "gl.h"              // scissor for the replay frames
 #include "matrix.h"          // perspectiveMatrix: the projection as the director built it
 #include "timeline.h"        // FIELD_OF_VIEW, PICTURE_ASPECT, NEAR_PLANE, FAR_PLANE
-#include <malloc.h>          // mallopt
+#include "allocator.h"       // tuneAllocator
 #include <sys/stat.h>        // mkdir
 #include <signal.h>          // sigaction: an interrupted export still finishes its file
 #include <unistd.h>          // isatty: progress in place on a terminal
@@ -410,9 +410,7 @@ int main(int argc, char **argv)
         usage();
         return 2;
     }
-    // Keep the GL driver's per-frame scratch memory in the process (see ENGINEERING notes).
-    mallopt(M_TRIM_THRESHOLD, 128 * 1024 * 1024);
-    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    tuneAllocator(argv);
 
     if (!o.video.empty())
         return exportVideo(o);
