@@ -21,7 +21,8 @@ void initSky()
     skyshaders[0] = loadShader(GL_VERTEX_SHADER, "shaders/sky.vs");
     skyshaders[1] = loadShader(GL_FRAGMENT_SHADER, "shaders/sky.fs");
     skyprg = createProgram(2, skyshaders);
-    if (!sky)
+    // Without a program (a failed shader was reported) there are no inputs to point.
+    if (!sky || !skyprg)
         return;
     glBindVertexArray(sky->vao);
     bindVarToBuff(skyprg, "vertex", sky->vbo[0], 3);
@@ -32,6 +33,9 @@ void initSky()
 // Draws the dome with the caller's projection and camera, scaled by size.
 void drawSky(const float *pmatrix, const float *camera, float size)
 {
+    // Without a program there is nothing to draw with (a failed shader was reported at start-up).
+    if (!skyprg)
+        return;
     glUseProgram(skyprg);
     glUniformMatrix4fv(glGetUniformLocation(skyprg, "pmatrix"), 1, GL_FALSE, pmatrix);
     glUniformMatrix4fv(glGetUniformLocation(skyprg, "camera"), 1, GL_FALSE, camera);
@@ -39,9 +43,7 @@ void drawSky(const float *pmatrix, const float *camera, float size)
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, nightskytext);
     glUniform1i(glGetUniformLocation(skyprg, "image"), 0);
-    // Without a program there is nothing to draw with (a failed shader was reported at start-up).
-    if (skyprg)
-        drawMesh3D(sky);
+    drawMesh3D(sky);
 }
 
 // Releases the dome mesh; the program and the image last as long as the GL context.

@@ -178,9 +178,11 @@ TEST(SkyBadInput, MissingOrBrokenInputsKeepRunning)
             fclose(fp);
         }
         InDirectory in(dir);
+        while (glGetError() != GL_NO_ERROR) {}
         std::string out = captureStdout([] { initSky(); });
         EXPECT_NE(std::string::npos, out.find(k.message)) << k.name << ": " << out;
         Picture p = drawView(view);
+        EXPECT_EQ(GL_NO_ERROR, (int)glGetError()) << k.name << ": the GL was called with something that is not there";
         size_t magenta = 0, black = 0;
         for (int y = 0; y < p.height; y++)
             for (int x = 0; x < p.width; x++) {
