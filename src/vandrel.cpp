@@ -77,20 +77,29 @@ static void composeFrame(double time)
 // renews them only before 180 s, so its stretch is warmed after that (where the fractal
 // joins it) and its state comes out as without the warm-up; the ant scene's zoom rewrites
 // the shared projection, which is put back.
+//
+// Each stretch is drawn into one pixel, so the rasteriser does next to nothing; nothing is
+// presented. The shaft alone is drawn whole: the heaviest frame of the timeline, it grows
+// a software driver's memory for binned triangles to its full size now. Drawn into one
+// pixel like the rest, the first frames after 180 and 197 s took 2.3 to 2.6 times their
+// stretch's median; warmed this way, 0.9 to 1.7 times, for about 0.15 s more loading.
 static void warmUp()
 {
     float projection[16];
     memcpy(projection, pmatrix, sizeof projection);
-    // One pixel: the rasteriser does next to nothing, and nothing is presented.
-    glEnable(GL_SCISSOR_TEST);
     glScissor(0, 0, 1, 1);
+    glEnable(GL_SCISSOR_TEST);
     composeFrame(0.0);   // the first frame's own instant
     const size_t cuts = sizeof timelineCuts / sizeof timelineCuts[0];
     for (size_t i = 0; i + 1 < cuts; i++) {
         double time = 0.5 * (timelineCuts[i] + timelineCuts[i + 1]);
         if (time > GREETINGS_START_TIME && time < ARCS_STOP_TIME)
             continue;
+        bool whole = time > DROP_TIME && time < FRACTAL_END_TIME;
+        if (whole)
+            glDisable(GL_SCISSOR_TEST);
         composeFrame(time);
+        glEnable(GL_SCISSOR_TEST);
     }
     glDisable(GL_SCISSOR_TEST);
     glFinish();       // the driver's compiles and uploads happen now, not in the first frame

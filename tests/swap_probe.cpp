@@ -2,7 +2,9 @@
 // `vandrel_swaps`: the real `vandrel` with its setup dialog answered from the environment
 // (VANDREL_SIZE=WxH, windowed), every reading of the demo clock and every buffer swap
 // timestamped on the clock's own time base (CLOCK_MONOTONIC, which other processes share),
-// and the run ended like an Escape once the demo time passes VANDREL_UNTIL seconds.
+// and the run ended like an Escape once the demo time passes VANDREL_UNTIL seconds;
+// VANDREL_FROM=S starts the demo's clock at S seconds instead of 0 (the music still starts
+// at its beginning), to look at one cut without playing up to it.
 // At exit it prints "clock START" and one line "frame DEMO_TIME SWAPPED" per presented frame.
 #include "bx_time.h"     // bx_start_time
 #include "bx_x11.h"      // bx_isrunning
@@ -18,7 +20,7 @@ extern "C" double __real__Z15getTimeIntervalv();
 static const int MAX_FRAMES = 1 << 16;
 static double demoTimes[MAX_FRAMES], swapTimes[MAX_FRAMES];
 static int frames = 0;
-static double lastDemoTime = 0, until = 1e9;
+static double lastDemoTime = 0, until = 1e9, from = 0;
 
 // The monotonic clock in seconds.
 static double now()
@@ -45,6 +47,8 @@ extern "C" int __wrap__Z8bxDialogPiS_S_(int *w, int *h, int *f)
     *f = 0;
     if (const char *u = getenv("VANDREL_UNTIL"))
         until = atof(u);
+    if (const char *f = getenv("VANDREL_FROM"))
+        from = atof(f);
     atexit(report);
     return 0;
 }
@@ -52,7 +56,7 @@ extern "C" int __wrap__Z8bxDialogPiS_S_(int *w, int *h, int *f)
 // The frame's demo time; past VANDREL_UNTIL the loop ends after this frame, as on Escape.
 extern "C" double __wrap__Z15getTimeIntervalv()
 {
-    lastDemoTime = __real__Z15getTimeIntervalv();
+    lastDemoTime = from + __real__Z15getTimeIntervalv();
     if (lastDemoTime > until)
         bx_isrunning = 0;
     return lastDemoTime;
