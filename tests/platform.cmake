@@ -59,14 +59,13 @@ target_compile_definitions(test_warmstart PRIVATE VANDREL_SWAPS="$<TARGET_FILE:v
 add_dependencies(test_warmstart vandrel_swaps)
 
 # The whole 330 s in real time, in the plain build only (the director's soak, test_soak,
-# covers the timeline under the sanitizers). Labelled "realtime" and left out of the test
-# command for now: on a loaded machine the sound can still run dry (one underrun in 330 s was
-# seen in a full test run while other builds ran); run it with
+# covers the timeline under the sanitizers). It waits on the clock more than it works, so it
+# starts first and runs beside the other suites; "realtime" selects it alone:
 # `scripts/with-services ctest --test-dir build -L realtime`.
 if(NOT VANDREL_SANITIZE)
   vandrel_test(test_vandrel_soak SOURCES tests/test_vandrel_soak.cpp LIBS vandrel_linux GL
     ENV ${PULSE_ALSA} TIMEOUT 700)
   target_compile_definitions(test_vandrel_soak PRIVATE VANDREL_SWAPS="$<TARGET_FILE:vandrel_swaps>")
   add_dependencies(test_vandrel_soak vandrel_swaps)
-  set_tests_properties(test_vandrel_soak PROPERTIES LABELS realtime)
+  set_tests_properties(test_vandrel_soak PROPERTIES LABELS realtime COST 10000)
 endif()
