@@ -26,10 +26,30 @@ static const Stretch stretches[] = {
     {"embryo", EMBRYO_START_TIME, EMBRYO_END_TIME},
 };
 
+// Process start to the first presented frame of one short run, in ms; -1 if it failed.
+static double startUp(const std::string &size)
+{
+    Child program;
+    double spawned = harnessNow();
+    if (!program.start({VANDREL_SWAPS}, {"VANDREL_SIZE=" + size, "VANDREL_UNTIL=0.2"}) || program.finish(60) != 0)
+        return -1;
+    SwapReport r = readSwapReport(program.output());
+    return r.swapped.empty() ? -1 : (r.swapped[0] - spawned) * 1e3;
+}
+
 int main(int argc, char **argv)
 {
     double seconds = argc > 1 ? atof(argv[1]) : EMBRYO_END_TIME + 2;
     std::string size = argc > 2 ? argv[2] : "1280x720";
+    // The first start after the services came up pays for more than the program's own work
+    // (the sound server still settling, files not yet cached): a few short runs first.
+    std::vector<double> starts;
+    for (int i = 0; i < 5; i++)
+        starts.push_back(startUp(size));
+    printf("start-up of five short runs, process start to first presented frame, ms:");
+    for (double ms : starts)
+        printf(" %.0f", ms);
+    printf("\n");
     Child program;
     double spawned = harnessNow();
     if (!program.start({VANDREL_SWAPS}, {"VANDREL_SIZE=" + size, "VANDREL_UNTIL=" + std::to_string(seconds)})) {

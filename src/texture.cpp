@@ -9,9 +9,19 @@
 #include "texture.h"
 #include <png.h>      // libpng read structures, transformations, png_jmpbuf
 #include <csetjmp>    // setjmp for libpng's error exits
+#include <cstdarg>    // va_list for the refusal line
 #include <cstdio>     // fopen, fread, printf, snprintf
 #include <cstdlib>    // malloc, aligned_alloc, free
 #include <sys/mman.h> // madvise: huge pages for large images
+#include <dirent.h>   // opendir: the folder decoded ahead
+#include <algorithm>  // std::sort
+#include <condition_variable>
+#include <cstring>    // strlen, strcmp
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 // Largest side accepted whatever GL allows, and the largest decoded image in bytes.
 static const int kMaxSide = 16384;
@@ -50,14 +60,25 @@ static void pngWarning(png_structp, png_const_charp)
 {
 }
 
+// The one line of a refused file, unless the decoding is a quiet try ahead of time.
+static void refuse(bool quiet, const char *format, ...)
+{
+    if (quiet)
+        return;
+    va_list args;
+    va_start(args, format);
+    vprintf(format, args);
+    va_end(args);
+}
+
 // The decoding proper, with libpng's setjmp exit; see decodePNG.
 static unsigned char *decode(FILE *fp, const char *name, int maxsize, int *width, int *height,
-                             int *channels)
+                             int *channels, bool quiet)
 {
     unsigned char signature[8];
     if (!fp || fread(signature, 1, sizeof signature, fp) != sizeof signature ||
         png_sig_cmp(signature, 0, sizeof signature) != 0) {
-        printf("Cannot load texture \"%s\": not a PNG file\n", name);
+        refuse(quiet, "Cannot load texture \"%s\": not a PNG file\n", name);
         return nullptr;
     }
 
@@ -66,7 +87,7 @@ static unsigned char *decode(FILE *fp, const char *name, int maxsize, int *width
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     png_infop endinfo = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info || !endinfo) {
-        printf("Cannot load texture \"%s\": out of memory for the decoder\n", name);
+        refuse(quiet, "Cannot load texture \"%s\": out of memory for the decoder\n", name);
         png_destroy_read_struct(png ? &png : nullptr, info ? &info : nullptr, endinfo ? &endinfo : nullptr);
         return nullptr;
     }
@@ -75,7 +96,7 @@ static unsigned char *decode(FILE *fp, const char *name, int maxsize, int *width
     unsigned char *volatile image = nullptr;
     png_bytep *volatile rows = nullptr;
     if (setjmp(png_jmpbuf(png))) {
-        printf("Cannot load texture \"%s\": %s\n", name, failure.message);
+        refuse(quiet, "Cannot load texture \"%s\": %s\n", name, failure.message);
         png_destroy_read_struct(&png, &info, &endinfo);
         free(image);
         free(rows);
@@ -89,7 +110,7 @@ static unsigned char *decode(FILE *fp, const char *name, int maxsize, int *width
     png_uint_32 w = png_get_image_width(png, info);
     png_uint_32 h = png_get_image_height(png, info);
     if (w == 0 || h == 0 || w > (png_uint_32)maxsize || h > (png_uint_32)maxsize) {
-        printf("Cannot load texture \"%s\": %u x %u is larger than the %d texel limit\n",
+        refuse(quiet, "Cannot load texture \"%s\": %u x %u is larger than the %d texel limit\n",
                name, (unsigned)w, (unsigned)h, maxsize);
         png_destroy_read_struct(&png, &info, &endinfo);
         return nullptr;
@@ -112,12 +133,12 @@ static unsigned char *decode(FILE *fp, const char *name, int maxsize, int *width
     int c = png_get_channels(png, info);
     size_t rowbytes = png_get_rowbytes(png, info);
     if (c < 1 || c > 4 || png_get_bit_depth(png, info) != 8 || rowbytes != (size_t)w * c) {
-        printf("Cannot load texture \"%s\": unsupported pixel layout\n", name);
+        refuse(quiet, "Cannot load texture \"%s\": unsupported pixel layout\n", name);
         png_destroy_read_struct(&png, &info, &endinfo);
         return nullptr;
     }
     if (rowbytes * h > kMaxImageBytes) {
-        printf("Cannot load texture \"%s\": %u x %u is larger than the %zu MB image limit\n",
+        refuse(quiet, "Cannot load texture \"%s\": %u x %u is larger than the %zu MB image limit\n",
                name, (unsigned)w, (unsigned)h, kMaxImageBytes >> 20);
         png_destroy_read_struct(&png, &info, &endinfo);
         return nullptr;
@@ -126,7 +147,7 @@ static unsigned char *decode(FILE *fp, const char *name, int maxsize, int *width
     image = allocImage(rowbytes * h);
     rows = (png_bytep *)malloc(sizeof(png_bytep) * h);
     if (!image || !rows) {
-        printf("Cannot load texture \"%s\": out of memory for %u x %u\n", name, (unsigned)w, (unsigned)h);
+        refuse(quiet, "Cannot load texture \"%s\": out of memory for %u x %u\n", name, (unsigned)w, (unsigned)h);
         png_destroy_read_struct(&png, &info, &endinfo);
         free(image);
         free(rows);
@@ -150,25 +171,163 @@ static unsigned char *decode(FILE *fp, const char *name, int maxsize, int *width
 unsigned char *decodePNG(FILE *fp, const char *name, int maxsize, int *width, int *height,
                          int *channels)
 {
-    return decode(fp, name ? name : "(unnamed)", maxsize, width, height, channels);
+    return decode(fp, name ? name : "(unnamed)", maxsize, width, height, channels, false);
+}
+
+// The largest side this GL takes, within the loader's own cap.
+static int textureSizeLimit()
+{
+    GLint maxsize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxsize);
+    return maxsize <= 0 || maxsize > kMaxSide ? kMaxSide : maxsize;
+}
+
+// Decodes a PNG file; nullptr, and a line unless quiet, when it cannot be used.
+static unsigned char *decodeFile(const char *filename, int maxsize, int *width, int *height,
+                                 int *channels, bool quiet)
+{
+    FILE *fp = filename ? fopen(filename, "rb") : nullptr;
+    if (!fp) {
+        refuse(quiet, "Cannot load texture \"%s\": cannot open the file\n", filename ? filename : "(null)");
+        return nullptr;
+    }
+    unsigned char *image = decode(fp, filename, maxsize, width, height, channels, quiet);
+    fclose(fp);
+    return image;
+}
+
+// ---- decoding ahead ---------------------------------------------------------------------
+// While the director loads, a second thread decodes the folder's PNG files, in name order,
+// and loadPNGTexture takes an image decoded ahead instead of reading the file: decoding is
+// a third of loading, and the drawing thread meanwhile reads meshes, compiles shaders and
+// uploads. A file the second thread has not reached yet is decoded by the thread that asks
+// for it (and skipped by the other); one it is decoding is waited for; one it could not
+// decode is read again by the thread that asks, which prints the one line as it always did.
+// No GL call is made on the second thread.
+
+// One file of the folder and what became of it.
+struct Ahead {
+    std::string name;                 // as callers name it: folder/file.png
+    enum { WAITING, DECODING, DECODED, TAKEN } state = WAITING;
+    unsigned char *image = nullptr;   // when DECODED: the samples (nullptr: it failed)
+    int width = 0, height = 0, channels = 0;
+};
+
+static std::vector<Ahead> ahead;            // the folder's files, in name order
+static std::mutex aheadLock;                // guards ahead, heldBytes and stopping
+static std::condition_variable aheadMoved;  // a file decoded or taken, or the end asked for
+static std::thread aheadThread;
+static size_t heldBytes = 0;                // decoded images nobody has taken yet
+static bool stopping = false;
+static int aheadSizeLimit = kMaxSide;
+
+// The second thread keeps at most this much decoded ahead of what was taken.
+static const size_t kAheadBytes = (size_t)96 << 20;
+
+// The second thread: the next waiting file, decoded quietly, until none is left.
+static void decodeAhead()
+{
+    std::unique_lock<std::mutex> lock(aheadLock);
+    for (;;) {
+        aheadMoved.wait(lock, [] { return stopping || heldBytes < kAheadBytes; });
+        Ahead *next = nullptr;
+        for (Ahead &a : ahead)
+            if (a.state == Ahead::WAITING) {
+                next = &a;
+                break;
+            }
+        if (stopping || !next)
+            return;
+        next->state = Ahead::DECODING;
+        std::string name = next->name;
+        lock.unlock();
+        int w = 0, h = 0, c = 0;
+        unsigned char *image = decodeFile(name.c_str(), aheadSizeLimit, &w, &h, &c, true);
+        lock.lock();
+        next->image = image;   // ahead does not change size while the thread runs
+        next->width = w;
+        next->height = h;
+        next->channels = c;
+        next->state = Ahead::DECODED;
+        if (image)
+            heldBytes += (size_t)w * h * c;
+        aheadMoved.notify_all();
+    }
+}
+
+void beginDecodingAhead(const char *folder)
+{
+    endDecodingAhead();
+    DIR *dir = folder ? opendir(folder) : nullptr;
+    if (!dir)
+        return;   // no folder: every load reads its own file, as without this
+    std::vector<std::string> names;
+    while (dirent *e = readdir(dir)) {
+        size_t n = strlen(e->d_name);
+        if (n > 4 && strcmp(e->d_name + n - 4, ".png") == 0)
+            names.push_back(std::string(folder) + "/" + e->d_name);
+    }
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    for (const std::string &name : names) {
+        Ahead a;
+        a.name = name;
+        ahead.push_back(a);
+    }
+    aheadSizeLimit = textureSizeLimit();
+    stopping = false;
+    try {
+        aheadThread = std::thread(decodeAhead);
+    } catch (const std::system_error &) {
+        ahead.clear();   // no second thread: every load reads its own file
+    }
+}
+
+void endDecodingAhead()
+{
+    {
+        std::lock_guard<std::mutex> lock(aheadLock);
+        stopping = true;
+    }
+    aheadMoved.notify_all();
+    if (aheadThread.joinable())
+        aheadThread.join();
+    for (Ahead &a : ahead)
+        free(a.image);   // decoded for nothing: a file nobody asked for
+    ahead.clear();
+    heldBytes = 0;
+}
+
+// The image of filename decoded ahead, waited for if it is being decoded; nullptr when the
+// caller is to decode it itself (not in the folder, not reached yet, or it failed ahead).
+static unsigned char *takeAhead(const char *filename, int *width, int *height, int *channels)
+{
+    std::unique_lock<std::mutex> lock(aheadLock);
+    for (Ahead &a : ahead) {
+        if (a.name != filename || a.state == Ahead::TAKEN)
+            continue;
+        aheadMoved.wait(lock, [&] { return a.state != Ahead::DECODING; });
+        unsigned char *image = a.state == Ahead::DECODED ? a.image : nullptr;
+        if (image)
+            heldBytes -= (size_t)a.width * a.height * a.channels;
+        *width = a.width;
+        *height = a.height;
+        *channels = a.channels;
+        a.image = nullptr;
+        a.state = Ahead::TAKEN;
+        aheadMoved.notify_all();
+        return image;
+    }
+    return nullptr;
 }
 
 // Loads a PNG file into a new bound texture; 0 and a line on standard output on failure.
 GLuint loadPNGTexture(const char *filename)
 {
-    FILE *fp = filename ? fopen(filename, "rb") : nullptr;
-    if (!fp) {
-        printf("Cannot load texture \"%s\": cannot open the file\n", filename ? filename : "(null)");
-        return 0;
-    }
-    GLint maxsize = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxsize);
-    if (maxsize <= 0 || maxsize > kMaxSide)
-        maxsize = kMaxSide;
-
     int width = 0, height = 0, channels = 0;
-    unsigned char *image = decodePNG(fp, filename, maxsize, &width, &height, &channels);
-    fclose(fp);
+    unsigned char *image = filename ? takeAhead(filename, &width, &height, &channels) : nullptr;
+    if (!image)
+        image = decodeFile(filename, textureSizeLimit(), &width, &height, &channels, false);
     if (!image)
         return 0;
 

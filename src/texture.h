@@ -11,6 +11,13 @@ GLuint loadPNGTexture(const char *filename);
 // steps between levels) and leaves it bound; nothing for texture 0.
 void mipmapTexture(GLuint texture, GLenum minfilter);
 
+// Starts decoding the PNG files of `folder` on a second thread, so that loadPNGTexture of
+// "folder/name.png" (named exactly so) finds the image decoded. Results, messages and the
+// textures made are what they would be without it. endDecodingAhead stops the thread and
+// frees what nobody asked for; call it once loading is over (and before the context goes).
+void beginDecodingAhead(const char *folder);
+void endDecodingAhead();
+
 #include <cstdio>         // FILE for the decoding step
 
 // The loader's decoding step: reads a PNG from fp (name only labels the messages) into

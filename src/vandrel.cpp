@@ -11,7 +11,7 @@
 #include "gl.h"         // GL state, texture units, uniforms
 #include "matrix.h"     // perspectiveMatrix
 #include "shader.h"     // loadShader, createProgram
-#include "texture.h"    // loadPNGTexture
+#include "texture.h"    // loadPNGTexture, decoding ahead
 #include "renderer.h"   // createRenderer and the two stages
 #include "sky.h"        // initSky, freeSky
 #include "antscene.h"   // the ant scene, t < 60
@@ -113,6 +113,7 @@ static void warmUp()
 void InitVandrel(int w, int h)
 {
     PrepareVandrel();
+    beginDecodingAhead("data/texture");   // the images decode on a second thread meanwhile
     glClearColor(0, 0, 0, 0);
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);             // with GL's default factors (1, 0): blending changes nothing
@@ -144,6 +145,7 @@ void InitVandrel(int w, int h)
     initFractalScene(pmatrix);
     initEmbryoScene(pmatrix);
     initAtomScene(pmatrix);
+    endDecodingAhead();
 
     warmUp();
     StartDemoClock();

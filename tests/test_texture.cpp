@@ -8,6 +8,10 @@
 #include "common.h"       // Image, writePNG: fixtures written on the fly
 #include "texture.h"
 #include <zlib.h>         // crc32 for hand-made chunks
+#include <sys/stat.h>     // mkdir: the folder decoded ahead
+#include <unistd.h>       // usleep: letting the second thread get ahead
+#include <algorithm>
+#include <fstream>
 #include <cstring>
 #include <set>
 #include <sstream>
@@ -548,4 +552,62 @@ TEST(Texture, InterlacedAndPlainFilesDecodeAlike)
         free(img[0]);
         free(img[1]);
     }
+}
+
+// Decoding ahead on a second thread changes nothing a caller can see: every file of the
+// folder gives the same texture (size and texels) and the same lines as a plain load, in
+// the callers' order, whether the second thread is far ahead or just started; a file asked
+// for twice or from outside the folder loads as usual, and a refused file prints its line
+// once, from the load that asked for it.
+TEST(Texture, DecodingAheadGivesTheSameTexturesAndLines)
+{
+    REQUIRE_GL();
+    std::string folder = scratchDir() + "/ahead";
+    mkdir(folder.c_str(), 0755);
+    std::string good = fileBytes(kSuite + "/basn6a08.png");
+    std::vector<std::string> files;   // asked for in this order, not the folder's name order
+    for (const char *name : {"basn2c08", "basn0g04", "basn6a08", "basn3p08-trns", "basn4a16", "ftbbn3p08"}) {
+        std::string path = folder + "/" + name + ".png";
+        std::string bytes = fileBytes(kSuite + "/" + name + ".png");
+        ASSERT_FALSE(bytes.empty()) << name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        files.push_back(path);
+    }
+    std::ofstream(folder + "/cut.png", std::ios::binary) << good.substr(0, good.size() / 2);
+    std::ofstream(folder + "/never-asked.png", std::ios::binary) << good;
+    files.insert(files.begin() + 2, folder + "/cut.png");
+    files.push_back(files[0]);                          // the same file a second time
+    files.push_back(kSuite + "/basn0g08.png");          // outside the folder
+
+    struct Loaded { std::string said; std::vector<std::vector<uint8_t>> texels; std::vector<int> sizes; };
+    auto loadAll = [&](int aheadMs) {
+        Loaded r;
+        r.said = captureStdout([&] {
+            if (aheadMs >= 0) {
+                beginDecodingAhead(folder.c_str());
+                usleep(aheadMs * 1000);
+            }
+            for (const std::string &f : files) {
+                GLuint tex = loadPNGTexture(f.c_str());
+                int w = 0, h = 0;
+                r.texels.push_back(tex ? readTexture(tex, &w, &h) : std::vector<uint8_t>());
+                r.sizes.push_back(w * 100000 + h);
+                glDeleteTextures(1, &tex);
+            }
+            endDecodingAhead();
+        });
+        return r;
+    };
+    Loaded plain = loadAll(-1);
+    EXPECT_EQ(1, std::count(plain.said.begin(), plain.said.end(), '\n')) << plain.said;
+    EXPECT_NE(std::string::npos, plain.said.find("cut.png")) << plain.said;
+    for (int aheadMs : {0, 300}) {
+        SCOPED_TRACE(aheadMs);
+        Loaded ahead = loadAll(aheadMs);
+        EXPECT_EQ(plain.said, ahead.said);
+        EXPECT_EQ(plain.sizes, ahead.sizes);
+        for (size_t i = 0; i < files.size(); i++)
+            EXPECT_TRUE(plain.texels[i] == ahead.texels[i]) << files[i];
+    }
+    EXPECT_EQ((GLenum)GL_NO_ERROR, glGetError());
 }
