@@ -19,7 +19,6 @@
 #include <cstring>    // strlen, strcmp
 #include <mutex>
 #include <string>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -216,7 +215,9 @@ struct Ahead {
 static std::vector<Ahead> ahead;            // the folder's files, in name order
 static std::mutex aheadLock;                // guards ahead, heldBytes and stopping
 static std::condition_variable aheadMoved;  // a file decoded or taken, or the end asked for
-static std::thread aheadThread;
+// A pointer, not an object: a process that ends while it runs (exit on a fatal error during
+// loading) must not meet a joinable thread's destructor, which would abort it.
+static std::thread *aheadThread = nullptr;
 static size_t heldBytes = 0;                // decoded images nobody has taken yet
 static bool stopping = false;
 static int aheadSizeLimit = kMaxSide;
@@ -277,9 +278,9 @@ void beginDecodingAhead(const char *folder)
     aheadSizeLimit = textureSizeLimit();
     stopping = false;
     try {
-        aheadThread = std::thread(decodeAhead);
-    } catch (const std::system_error &) {
-        ahead.clear();   // no second thread: every load reads its own file
+        aheadThread = new std::thread(decodeAhead);
+    } catch (const std::exception &) {   // no thread or no memory for one
+        ahead.clear();   // every load reads its own file
     }
 }
 
@@ -290,8 +291,11 @@ void endDecodingAhead()
         stopping = true;
     }
     aheadMoved.notify_all();
-    if (aheadThread.joinable())
-        aheadThread.join();
+    if (aheadThread) {
+        aheadThread->join();
+        delete aheadThread;
+        aheadThread = nullptr;
+    }
     for (Ahead &a : ahead)
         free(a.image);   // decoded for nothing: a file nobody asked for
     ahead.clear();

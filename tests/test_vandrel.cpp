@@ -248,6 +248,22 @@ TEST_F(Vandrel, FullScreenAtAnUnlistedSizeFillsTheScreenUnderAWindowManager)
     Child openbox;
     ASSERT_TRUE(openbox.start({"openbox", "--sm-disable"})) << "Debian's openbox (scripts/install-deps)";
     Atom check = XInternAtom(probe, "_NET_SUPPORTING_WM_CHECK", False);
+    // However the test ends: openbox goes, and so does what it announced on the root window.
+    // A killed window manager leaves its check window's id there, and the X server (kept by
+    // -noreset) hands it to every later client: freeglut reads it and dies on BadWindow.
+    struct WindowManagerGone {
+        Display *dpy;
+        Child &wm;
+        ~WindowManagerGone()
+        {
+            wm.finish(0);
+            Window root = DefaultRootWindow(dpy);
+            for (const char *name : {"_NET_SUPPORTING_WM_CHECK", "_NET_SUPPORTED", "_NET_ACTIVE_WINDOW",
+                                     "_NET_CLIENT_LIST", "_NET_CLIENT_LIST_STACKING"})
+                XDeleteProperty(dpy, root, XInternAtom(dpy, name, False));
+            XSync(dpy, False);
+        }
+    } gone{probe, openbox};
     bool managed = false;
     for (double end = harnessNow() + 30; !managed && harnessNow() < end; usleep(50000)) {
         Atom type;
