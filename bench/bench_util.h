@@ -15,7 +15,7 @@
 #include <cstdlib>       // atof
 #include <cstring>       // strcmp
 #include <ctime>         // clock_gettime: process and thread CPU time
-#include <malloc.h>      // mallopt, as the demo's main does
+#include "allocator.h"  // keepFreedMemory, as the programs do
 #include <vector>
 
 // Wall-clock seconds.
@@ -78,8 +78,7 @@ inline double benchStepArgument(int argc, char **argv, const char *program)
 // first line of output; false when there is none.
 inline bool benchStart(int w, int h)
 {
-    mallopt(M_TRIM_THRESHOLD, 128 * 1024 * 1024);
-    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    keepFreedMemory();
     if (!offscreenCreate(w, h))
         return false;
     printf("renderer: %s\n", (const char *)glGetString(GL_RENDERER));

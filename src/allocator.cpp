@@ -29,12 +29,15 @@ static bool hugePagesOnRequest()
     return offered;
 }
 
-void tuneAllocator(char **argv)
+void keepFreedMemory()
 {
-    // The driver's scratch memory stays with the process instead of being returned to the
-    // kernel and faulted back in every frame.
     mallopt(M_TRIM_THRESHOLD, 128 * 1024 * 1024);
     mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);   // the largest the allocator accepts
+}
+
+void tuneAllocator(char **argv)
+{
+    keepFreedMemory();
 
 #if defined(__SANITIZE_ADDRESS__)
     (void)argv;   // the sanitizer's allocator replaces glibc's: nothing to tune

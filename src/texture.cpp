@@ -197,8 +197,8 @@ static unsigned char *decodeFile(const char *filename, int maxsize, int *width, 
 
 // ---- decoding ahead ---------------------------------------------------------------------
 // While the director loads, a second thread decodes the folder's PNG files, in name order,
-// and loadPNGTexture takes an image decoded ahead instead of reading the file: decoding is
-// a third of loading, and the drawing thread meanwhile reads meshes, compiles shaders and
+// and loadPNGTexture takes an image decoded ahead instead of reading the file: decoding took
+// a fifth of the start-up's CPU time in a profile, and the drawing thread meanwhile reads meshes, compiles shaders and
 // uploads. A file the second thread has not reached yet is decoded by the thread that asks
 // for it (and skipped by the other); one it is decoding is waited for; one it could not
 // decode is read again by the thread that asks, which prints the one line as it always did.
@@ -210,6 +210,7 @@ struct Ahead {
     enum { WAITING, DECODING, DECODED, TAKEN } state = WAITING;
     unsigned char *image = nullptr;   // when DECODED: the samples (nullptr: it failed)
     int width = 0, height = 0, channels = 0;
+    size_t bytes = 0;                 // of image, counted in heldBytes until it is taken
 };
 
 static std::vector<Ahead> ahead;            // the folder's files, in name order
@@ -249,9 +250,9 @@ static void decodeAhead()
         next->width = w;
         next->height = h;
         next->channels = c;
+        next->bytes = image ? (size_t)w * h * c : 0;
         next->state = Ahead::DECODED;
-        if (image)
-            heldBytes += (size_t)w * h * c;
+        heldBytes += next->bytes;
         aheadMoved.notify_all();
     }
 }
@@ -311,13 +312,13 @@ static unsigned char *takeAhead(const char *filename, int *width, int *height, i
         if (a.name != filename || a.state == Ahead::TAKEN)
             continue;
         aheadMoved.wait(lock, [&] { return a.state != Ahead::DECODING; });
-        unsigned char *image = a.state == Ahead::DECODED ? a.image : nullptr;
-        if (image)
-            heldBytes -= (size_t)a.width * a.height * a.channels;
+        unsigned char *image = a.image;   // nullptr unless decoded ahead
+        heldBytes -= a.bytes;
         *width = a.width;
         *height = a.height;
         *channels = a.channels;
         a.image = nullptr;
+        a.bytes = 0;
         a.state = Ahead::TAKEN;
         aheadMoved.notify_all();
         return image;

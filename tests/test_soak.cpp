@@ -11,7 +11,7 @@
 #include "timeline.h"        // EMBRYO_END_TIME: the end of the timeline
 #include "vandrel.h"         // InitVandrel, PlayVandrel, FreeVandrel
 #include "gl.h"              // glFinish
-#include <malloc.h>          // mallopt, as the program's main sets it
+#include "allocator.h"       // keepFreedMemory, as the programs do
 #include <unistd.h>          // sysconf
 #include <cstdio>
 
@@ -78,8 +78,7 @@ static Pass play(int perSecond)
 TEST(Soak, EveryTenthOfASecondOfTheTimeline)
 {
     const int width = 320, height = 180;
-    mallopt(M_TRIM_THRESHOLD, 128 * 1024 * 1024);
-    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    keepFreedMemory();
     ASSERT_TRUE(offscreenCreate(width, height));
     InitVandrel(width, height);
     Pass first = play(10);
