@@ -7,7 +7,7 @@
 // the decoder or the device. After the end of the stream (or a fatal decoding error) the
 // device gets silence, never the last chunk again.
 #include "bx_music.h"
-#include "vorbis_text.h"   // vorbisErrorText
+#include "vorbis_pcm.h"    // readVorbisPCM, vorbisErrorText
 
 #include <cerrno>     // errno of a failed fopen
 #include <cstdlib>    // malloc, free
@@ -30,10 +30,6 @@ static snd_pcm_uframes_t device_buffer;    // frames the device's buffer holds: 
 static int music_channels = 0;             // channels of the stream, and of every device frame
 static snd_pcm_uframes_t queue_limit;      // frames queued ahead at most: QUEUE_SECONDS of sound
 static snd_pcm_uframes_t queued_after;     // frames queued when the last top-up ended
-
-// Holes in a row that one chunk tolerates before the stream counts as broken: a hole is
-// skipped, but a decoder that reports nothing else must not keep the frame loop spinning.
-static const int MAX_HOLES = 64;
 
 // Sound queued ahead of the play position at most, and the frames a top-up may add beyond
 // twice what played since the last one. A PulseAudio device offers a buffer of many seconds
@@ -203,27 +199,17 @@ void SyncPlay()
 // Fills bx_audio_buffer with the next decoded chunk; silence where the stream has ended.
 static void fillChunk()
 {
-    int needed = bx_audio_buffer_size;
-    int index = 0;
-    int holes = 0;
-    while (needed > 0 && !music_ended) {
-        int bitstream = 0;
-        long n = ov_read(&bx_music, bx_audio_buffer + index, needed, 0, 2, 1, &bitstream);
-        if (n > 0) {
-            index += (int)n;
-            needed -= (int)n;
-            holes = 0;
-        } else if (n == 0) {
-            music_ended = true;             // end of stream
-        } else if (n == OV_HOLE && ++holes <= MAX_HOLES) {
-            continue;                       // data lost in a hole: skip it and read on
-        } else {
-            printf("music: decoding stopped (%s)\n", vorbisErrorText((int)n));
+    long got = 0;
+    if (!music_ended) {
+        int error = 0;
+        got = readVorbisPCM(&bx_music, bx_audio_buffer, bx_audio_buffer_size, &error);
+        if (got < bx_audio_buffer_size) {
+            if (error < 0)
+                printf("music: decoding stopped (%s)\n", vorbisErrorText(error));
             music_ended = true;
         }
     }
-    if (needed > 0)
-        memset(bx_audio_buffer + index, 0, needed);
+    memset(bx_audio_buffer + got, 0, bx_audio_buffer_size - got);
 }
 
 // Decodes one chunk and writes it to `handle`, recovering from a failed write.

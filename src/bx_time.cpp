@@ -5,17 +5,15 @@
 // system's monotonic clock: a time server correcting the wall clock during a show must
 // not make the picture skip or replay.
 #include "bx_time.h"
-#include <time.h>   // clock_gettime, CLOCK_MONOTONIC
+#include "monoclock.h"   // monotonicSeconds
+#include <math.h>        // floor
 
 double bx_start_time = 0.0;
 
 // One reading of the monotonic clock in seconds, at microsecond resolution.
 static double readClock()
 {
-    struct timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    long micros = now.tv_nsec / 1000;
-    return (double)micros / 1000000.0 + (double)now.tv_sec;
+    return floor(monotonicSeconds() * 1e6) / 1e6;
 }
 
 // Marks demo time 0.

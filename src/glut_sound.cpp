@@ -14,7 +14,7 @@
 // sample, and from the start when there is no device or no readable track, it is the last
 // position plus a monotonic clock.
 #include "glut_sound.h"
-#include "vorbis_text.h"      // vorbisErrorText
+#include "vorbis_pcm.h"    // readVorbisPCM, vorbisErrorText
 
 #include <AL/al.h>            // sources, buffers, queues, offsets
 #include <AL/alc.h>           // device and context
@@ -28,11 +28,10 @@
 #include <condition_variable> // the feeder's wake-up
 #include <mutex>              // the queue and the played count, shared with the feeder
 #include <thread>             // the feeder
-#include <time.h>             // clock_gettime: the clock without sound and past the end
+#include "monoclock.h"        // monotonicSeconds: the clock without sound and past the end
 
 static const int QUEUE_BUFFERS = 8;          // chunks queued ahead of the playing one
 static const int CHUNK_FRAMES = 8192;        // frames per chunk: 186 ms at 44.1 kHz
-static const int MAX_HOLES = 64;             // holes in a row that one chunk tolerates
 
 static ALCdevice *device = nullptr;
 static ALCcontext *context = nullptr;
@@ -66,36 +65,15 @@ static unsigned lastMs = 0;
 static double lastClock = 0;
 static unsigned frameMs = 0;                 // this frame's reading
 
-// Seconds on the monotonic clock.
-static double monotonicSeconds()
-{
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return (double)now.tv_sec + (double)now.tv_nsec * 1e-9;
-}
-
 // Decodes up to CHUNK_FRAMES frames into pcm; fewer only at the end of the stream (or where it
-// breaks off, which is said once). Holes are stepped over, as a player would.
+// breaks off, which is said once).
 static int decodeChunk()
 {
-    int bytesWanted = CHUNK_FRAMES * channels * 2, got = 0, holes = 0;
-    char *out = (char *)pcm;
-    while (got < bytesWanted) {
-        int link = 0;
-        long n = ov_read(&track, out + got, bytesWanted - got, 0, 2, 1, &link);
-        if (n > 0) {
-            got += (int)n;
-            holes = 0;
-        } else if (n == OV_HOLE && ++holes <= MAX_HOLES) {
-            continue;
-        } else {
-            if (n < 0)
-                printf("SOUND: [%s] decoding stopped (%s); the rest is silence\n", trackName,
-                       vorbisErrorText((int)n));
-            break;
-        }
-    }
-    return got / (channels * 2);
+    int error = 0;
+    long got = readVorbisPCM(&track, (char *)pcm, CHUNK_FRAMES * channels * 2, &error);
+    if (error < 0)
+        printf("SOUND: [%s] decoding stopped (%s); the rest is silence\n", trackName, vorbisErrorText(error));
+    return (int)(got / (channels * 2));
 }
 
 // The slot of a buffer name in `buffers`.

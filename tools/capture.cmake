@@ -1,6 +1,6 @@
 # vandrel-capture: frames of the demo at chosen times, headless, as PNG, or one video file with
 # the soundtrack through ffmpeg (run it from the run folder).
-add_executable(vandrel-capture tools/capture.cpp tools/capture_clock.cpp tools/video.cpp)
+add_executable(vandrel-capture tools/capture.cpp tools/capture_clock.cpp tools/video.cpp src/vorbis_pcm.cpp)
 target_include_directories(vandrel-capture PRIVATE tools)
 target_link_libraries(vandrel-capture PRIVATE offscreen vandrel_core PkgConfig::VORBIS)
 set_target_properties(vandrel-capture PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${RUN_DIR})

@@ -20,6 +20,7 @@
 #include "matrix.h"          // perspectiveMatrix: the projection as the director built it
 #include "timeline.h"        // FIELD_OF_VIEW, PICTURE_ASPECT, NEAR_PLANE, FAR_PLANE
 #include "allocator.h"       // tuneAllocator
+#include "monoclock.h"       // monotonicSeconds: the export's rate
 #include <sys/stat.h>        // mkdir
 #include <signal.h>          // sigaction: an interrupted export still finishes its file
 #include <unistd.h>          // isatty: progress in place on a terminal
@@ -29,7 +30,6 @@
 #include <cstdio>            // printf, snprintf
 #include <cstdlib>           // strtod, strtol
 #include <cstring>           // strcmp
-#include <ctime>             // clock_gettime: the export's rate
 #include <string>            // paths
 #include <vector>            // the list of times
 
@@ -284,14 +284,6 @@ static bool capture(double t, const Options &o, const std::string &path)
     return true;
 }
 
-// Seconds on the monotonic clock.
-static double monotonic()
-{
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
-}
-
 // The signal that asked the export to stop, 0 while none has.
 static volatile sig_atomic_t stopSignal = 0;
 
@@ -307,7 +299,7 @@ static void progress(long done, long total, double started, bool last)
 {
     static double shown = 0;
     static bool terminal = isatty(1);
-    double now = monotonic();
+    double now = monotonicSeconds();
     if (!last && now - shown < (terminal ? 0.25 : 10.0))
         return;
     shown = now;
@@ -361,7 +353,7 @@ static int exportVideo(Options &o)
         printf("vandrel-capture: %s: %ld frames of %dx%d at %g frames/s, %.3f to %.3f s, with the soundtrack\n",
                o.video.c_str(), total, o.width, o.height, o.fps, o.from, o.from + seconds);
         std::vector<uint8_t> rgb((size_t)o.width * o.height * 3);
-        double started = monotonic();
+        double started = monotonicSeconds();
         bool piped = true;
         for (; done < total && !stopSignal && piped; done++) {
             long replayed;

@@ -9,6 +9,7 @@
 // the tool stops after the frame under way and closes the pipe, and ffmpeg finishes a
 // playable file from the frames it got.
 #include "video.h"
+#include "vorbis_pcm.h"           // readVorbisPCM: the soundtrack decoded as the players decode it
 #include <vorbis/vorbisfile.h>   // the soundtrack's length
 #include <fcntl.h>               // O_CLOEXEC, O_TMPFILE
 #include <signal.h>              // SIGPIPE, SIGINT back to default in ffmpeg
@@ -91,18 +92,15 @@ static int decodeSpan(const char *path, double from, double seconds, int *rate, 
     std::vector<char> block(65536);
     bool ok = true;
     for (long long written = 0; written < bytes && ok;) {
-        long n = 0;
-        int link;
-        while (!past && (n = ov_read(&vf, block.data(), (int)std::min<long long>((long long)block.size(), bytes - written),
-                                     0, 2, 1, &link)) == OV_HOLE)
-            ;
-        if (n <= 0) {   // the end of the track (or damage): silence from here
+        long want = (long)std::min<long long>((long long)block.size(), bytes - written);
+        int error = 0;
+        long n = past ? 0 : readVorbisPCM(&vf, block.data(), want, &error);
+        if (n < want) {   // the end of the track (or damage): silence from here
             past = true;
-            n = (long)std::min<long long>((long long)block.size(), bytes - written);
-            std::fill(block.begin(), block.begin() + n, 0);
+            std::fill(block.begin() + n, block.begin() + want, 0);
         }
-        ok = write(fd, block.data(), (size_t)n) == n;
-        written += n;
+        ok = write(fd, block.data(), (size_t)want) == want;
+        written += want;
     }
     ov_clear(&vf);
     if (!ok || lseek(fd, 0, SEEK_SET) != 0) {
