@@ -255,8 +255,9 @@ TEST(Video, WithoutFfmpegTheToolSaysSoAndFails)
 // The export from 59 s to 286 s at one frame a second: frame n shows from 59 + n s on, so
 // frames begin exactly at 60, 120, 197, 255 and 285 s, the cuts where no scene draws (the
 // timeline's windows are open at both ends). Sampled in their middle, as a viewer sees them,
-// none of the 227 frames is black (a frame at a cut has a mean of 0.0007; the darkest lit
-// frame here, the tunnel's first arcs coming out of the dark, about 0.5).
+// none of the 227 frames is black. A frame taken on a cut comes out of the encoder with no
+// value above 2; the dimmest lit frame here, the tunnel's first arcs coming out of the dark,
+// reaches 64.
 TEST(Video, NoFrameOfAnExportAcrossEveryCutIsBlack)
 {
     std::string file = makeTempDir("video") + "/cuts.mp4";
@@ -266,16 +267,15 @@ TEST(Video, NoFrameOfAnExportAcrossEveryCutIsBlack)
     std::string raw = commandOutput("ffmpeg -v error -i '" + file + "' -f rawvideo -pix_fmt rgb24 -");
     const size_t frameBytes = 64 * 36 * 3;
     ASSERT_EQ(raw.size(), 227 * frameBytes);
-    double darkest = 255;
+    int dimmest = 255;
     for (size_t n = 0; n < 227; n++) {
-        double sum = 0;
+        int brightest = 0;
         for (size_t i = 0; i < frameBytes; i++)
-            sum += (uint8_t)raw[n * frameBytes + i];
-        double mean = sum / frameBytes;
-        darkest = std::min(darkest, mean);
-        EXPECT_GT(mean, 0.1) << "frame " << n << " (from " << 59 + n << " s) is black";
+            brightest = std::max(brightest, (int)(uint8_t)raw[n * frameBytes + i]);
+        dimmest = std::min(dimmest, brightest);
+        EXPECT_GT(brightest, 16) << "frame " << n << " (from " << 59 + n << " s) is black";
     }
-    RecordProperty("darkest_mean", std::to_string(darkest));
+    RecordProperty("dimmest_frame_brightest_value", dimmest);
 }
 
 // A file the user already had under the video's name: an ffmpeg that fails before it opens its
