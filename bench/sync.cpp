@@ -7,9 +7,9 @@
 //  - over 30 s that hold a scene change (35 to 65 s: the ant minute into the molecules), the
 //    median and 99th percentile of |picture - sound| at the swap, and the same at the
 //    instant the frame read the clock (the difference is the frame's own drawing time);
-//  - then the frame loop stalls for three seconds (VANDREL_STALL), the device runs dry, and
-//    the time from the end of the stall until |picture - sound| is back under 10 ms and
-//    stays there for a second.
+//  - then the frame loop stalls for three seconds (VANDREL_STALL), the device runs dry: the
+//    time from the end of the stall until |picture - sound| is back under 10 ms, and its
+//    median over the second after the stall and over the second after that.
 // Run it from the run folder: cd build/run && ../../scripts/with-services ../bench_sync [WxH [PROGRAM]]
 // (640x360 by default; PROGRAM is another build's vandrel_swaps, to set one beside the other).
 #include "x11_harness.h"   // Child
@@ -24,7 +24,7 @@
 
 static const double WINDOW_FROM = ANT_END_TIME - 25, WINDOW_TO = ANT_END_TIME + 5;
 static const double STALL_AT = WINDOW_TO + 1, STALL_SECONDS = 3, RUN_UNTIL = STALL_AT + 7;
-static const double BACK_WITHIN = 0.010, STAYS_FOR = 1.0;
+static const double BACK_WITHIN = 0.010;
 
 // One frame: what it shows, and its offset from the sound at its swap and at its clock reading.
 struct Frame { double demo, swapped, atSwap, atRead; bool sound; };
@@ -58,25 +58,38 @@ static void printWindow(const std::vector<Frame> &frames, double Frame::*offset,
            percentile(v, 0.5), percentile(v, 0.99), v.size());
 }
 
-// Seconds from the end of the stall until the offset is under 10 ms and stays so for a
-// second of frames; negative if it never is.
-static double backAfterStall(const std::vector<Frame> &frames, double Frame::*offset)
+// The instant the stall ended: one stall's length after the swap of the frame that stalled;
+// negative if the run never got there.
+static double stallEnded(const std::vector<Frame> &frames)
 {
-    size_t stalled = 0;
-    while (stalled < frames.size() && !(frames[stalled].demo > STALL_AT))
-        stalled++;
-    if (stalled >= frames.size())
-        return -1;
-    double resumed = frames[stalled].swapped + STALL_SECONDS;
-    for (size_t i = stalled + 1; i < frames.size(); i++) {
-        bool holds = true;
-        size_t j = i;
-        for (; j < frames.size() && frames[j].swapped < frames[i].swapped + STAYS_FOR && holds; j++)
-            holds = frames[j].sound && std::fabs(frames[j].*offset) < BACK_WITHIN;
-        if (holds && j < frames.size())
-            return frames[i].swapped - resumed;
-    }
+    for (const Frame &f : frames)
+        if (f.demo > STALL_AT)
+            return f.swapped + STALL_SECONDS;
     return -1;
+}
+
+// After the stall: seconds until the offset is under 10 ms (negative if never), and the
+// median |offset| in ms over the first and the second second after the stall (frames
+// without sound count as a whole second off).
+static void afterStall(const std::vector<Frame> &frames, double Frame::*offset, const char *name)
+{
+    double resumed = stallEnded(frames), back = -1;
+    std::vector<double> first, second;
+    for (const Frame &f : frames) {
+        if (resumed < 0 || f.swapped <= resumed)
+            continue;
+        double off = f.sound ? std::fabs(f.*offset) : 1.0;
+        if (back < 0 && off < BACK_WITHIN)
+            back = f.swapped - resumed;
+        (f.swapped < resumed + 1 ? first : second).push_back(off * 1e3);
+        if (f.swapped > resumed + 2)
+            break;
+    }
+    char when[32] = "never";
+    if (back >= 0)
+        snprintf(when, sizeof when, "%.2f s after", back);
+    printf("  %-22s under %.0f ms %s; median %7.2f ms in the first second, %7.2f ms in the next\n", name,
+           BACK_WITHIN * 1e3, when, percentile(first, 0.5), percentile(second, 0.5));
 }
 
 int main(int argc, char **argv)
@@ -116,16 +129,9 @@ int main(int argc, char **argv)
            percentile(drawing, 0.5), percentile(drawing, 0.99));
     printWindow(frames, &Frame::atSwap, "at the swap:");
     printWindow(frames, &Frame::atRead, "at the clock reading:");
-    printf(" after a %.0f s stall of the frame loop at %.0f s, back under %.0f ms for a second:\n", STALL_SECONDS,
-           STALL_AT, BACK_WITHIN * 1e3);
-    for (auto [offset, name] : {std::pair<double Frame::*, const char *>{&Frame::atSwap, "at the swap"},
-                                {&Frame::atRead, "at the clock reading"}}) {
-        double back = backAfterStall(frames, offset);
-        if (back < 0)
-            printf("  %-22s never within the run\n", name);
-        else
-            printf("  %-22s %.2f s after the stall\n", name, back);
-    }
+    printf(" after a %.0f s stall of the frame loop at %.0f s:\n", STALL_SECONDS, STALL_AT);
+    afterStall(frames, &Frame::atSwap, "at the swap:");
+    afterStall(frames, &Frame::atRead, "at the clock reading:");
     size_t lines = 0;
     for (const char *word : {"update error", "Recover", "Underrun"})
         for (size_t at = output.find(word); at != std::string::npos; at = output.find(word, at + 1))

@@ -49,8 +49,10 @@ static snd_pcm_uframes_t written_since = 0;   // frames written since the device
 static double path_seconds = 0;            // from the device's start to its first sample heard
 
 // Sound a recovery queues before it starts the device and measures where its sound lands:
-// enough that the rest of the top-up is written long before it has played.
-static const double HEAD_SECONDS = 0.2;
+// enough that the rest of the top-up is written long before it has played (with a fifth of
+// a second, a loaded machine's PulseAudio ran through it while the rest was being written,
+// and the sound came back a quarter of a second late).
+static const double HEAD_SECONDS = 0.5;
 // How long the first start waits for a delay it can believe before it keeps the clock as it is.
 static const double PLACING_SECONDS = 1.0;
 
