@@ -269,10 +269,10 @@ static void seekToClock(double ahead)
 }
 
 // After a recovery the device is empty while the clock went on: the stream skips the frames
-// lost. A short head goes first, aimed with the way to the listener measured at the start,
-// and the device is started on it; the delay it then reports tells exactly when the next
-// frame will be heard, and the stream continues from the frame the clock shows then. The
-// frames written come back; the queue starts again from one top-up, not the two seconds it held.
+// lost. A head goes first, aimed with the way to the listener measured at the start, and the
+// device is started on it; the delay it then reports says when the next frame will be heard,
+// and the stream continues from the frame the clock shows then. The frames written come
+// back; the queue starts again from one top-up, not the two seconds it held.
 static snd_pcm_uframes_t rejoinClock()
 {
     rejoin_pending = false;
