@@ -2,19 +2,29 @@
 // and written to the ALSA playback device "default". There is no audio thread: the frame loop
 // calls SyncPlay once per frame, and SyncPlay tops the device's buffer up.
 //
-// Safe forms kept here: without a device, without a readable Ogg Vorbis file, or with a
-// device that refuses the stream's layout, the demo runs silently and no later call touches
-// the decoder or the device. After the end of the stream (or a fatal decoding error) the
-// device gets silence, never the last chunk again.
+// The sound follows the demo clock, never the other way round: once the device plays, the
+// clock's origin is placed at the moment its first sample reaches the listener (from the
+// delay the device reports), and after an underrun the stream skips to the frame the clock
+// will show when it is heard, so the beat stays on the beat.
+//
+// Safe forms kept here: without a device, without a readable Ogg Vorbis file, with a device
+// that refuses the stream's layout or rate, or once the device is gone, the demo runs
+// silently and no later call touches the decoder or the device. After the end of the stream
+// (or a fatal decoding error) the device gets silence, never the last chunk again.
 #include "bx_music.h"
+#include "bx_time.h"       // getTimeInterval, placeStartTime: the clock the sound follows
+#include "monoclock.h"     // monotonicSeconds: when the device starts
 #include "vorbis_pcm.h"    // readVorbisPCM, vorbisErrorText
 
 #include <cerrno>     // errno of a failed fopen
 #include <cstdlib>    // malloc, free
 #include <cstring>    // memset, strerror
 #include <algorithm>  // std::min
+#include <cmath>      // std::llround
 
 snd_pcm_t *bx_audio = nullptr;
+// The ALSA device the music plays on.
+static const char *const DEVICE = "default";
 // Frames per chunk when the device leaves the period free; every InitMusic starts from it.
 static const snd_pcm_uframes_t DEFAULT_FRAMES = 256;
 
@@ -30,6 +40,21 @@ static snd_pcm_uframes_t device_buffer;    // frames the device's buffer holds: 
 static int music_channels = 0;             // channels of the stream, and of every device frame
 static snd_pcm_uframes_t queue_limit;      // frames queued ahead at most: QUEUE_SECONDS of sound
 static snd_pcm_uframes_t queued_after;     // frames queued when the last top-up ended
+static unsigned int music_rate = 0;        // frames a second, of the stream and the device
+static bool clock_placed = false;          // the clock's origin is placed (or cannot be)
+static bool rejoin_pending = false;        // recovered from an underrun: skip to the clock
+static double began = 0;                   // when writing into the idle device began
+static double started = 0;                 // when the device started playing
+static snd_pcm_uframes_t written_since = 0;   // frames written since the device was idle
+static double path_seconds = 0;            // from the device's start to its first sample heard
+
+// Sound a recovery queues before it starts the device and measures where its sound lands:
+// enough that the rest of the top-up is written long before it has played (with a fifth of
+// a second, a loaded machine's PulseAudio ran through it while the rest was being written,
+// and the sound came back a quarter of a second late).
+static const double HEAD_SECONDS = 0.5;
+// How long the first start waits for a delay it can believe before it keeps the clock as it is.
+static const double PLACING_SECONDS = 1.0;
 
 // Sound queued ahead of the play position at most, and the frames a top-up may add beyond
 // twice what played since the last one. A PulseAudio device offers a buffer of many seconds
@@ -68,6 +93,7 @@ static void releaseMusic()
     }
     bx_music_file = nullptr;
     music_ended = false;
+    rejoin_pending = false;
 }
 
 // Opens the device and the stream and configures the device; plays nothing yet.
@@ -77,9 +103,12 @@ void InitMusic(const char *musicfilename)
     bx_frames = DEFAULT_FRAMES;
     device_buffer = 0;
     music_channels = 0;
+    music_rate = 0;
     music_ended = false;
+    clock_placed = false;
+    path_seconds = 0;
 
-    int err = snd_pcm_open(&bx_audio, "default", SND_PCM_STREAM_PLAYBACK, 0);
+    int err = snd_pcm_open(&bx_audio, DEVICE, SND_PCM_STREAM_PLAYBACK, 0);
     if (err < 0) {
         printf("snd_pcm_open error %s\n", snd_strerror(err));
         bx_audio = nullptr;
@@ -113,8 +142,21 @@ void InitMusic(const char *musicfilename)
     vorbis_info *info = ov_info(&bx_music, -1);
     music_channels = info->channels;
 
+    // The stream's own rate, exactly: at any other the music would play at another speed
+    // and pitch, and drift from the picture. ALSA may resample to reach it.
     unsigned int rate = (unsigned int)info->rate;
-    if (err >= 0) err = snd_pcm_hw_params_set_rate_near(bx_audio, hw, &rate, nullptr);
+    music_rate = rate;
+    if (err >= 0) err = snd_pcm_hw_params_set_rate_resample(bx_audio, hw, 1);
+    if (err >= 0) {
+        err = snd_pcm_hw_params_set_rate(bx_audio, hw, rate, 0);
+        if (err < 0) {
+            printf("music: sound device \"%s\" cannot play the stream's %u Hz (%s); the demo runs "
+                   "without sound\n", DEVICE, rate, snd_strerror(err));
+            snd_pcm_hw_params_free(hw);
+            releaseMusic();
+            return;
+        }
+    }
     if (err >= 0) err = snd_pcm_hw_params_set_channels(bx_audio, hw, (unsigned int)music_channels);
     // Yields a value only when the device allows a single period size; else the default
     // chunk holds.
@@ -166,7 +208,121 @@ static snd_pcm_uframes_t queuedFrames(snd_pcm_sframes_t avail)
     return device_buffer - std::min(device_buffer, (snd_pcm_uframes_t)std::max(avail, (snd_pcm_sframes_t)0));
 }
 
-// Tops the device up with whole chunks, at most one buffer's worth per call.
+// The device failed and cannot be made ready again: it is gone (a USB or Bluetooth output
+// unplugged). Said once; the demo plays on without sound instead of failing every frame.
+static void deviceGone(int err)
+{
+    printf("music: sound device \"%s\" is gone (%s); the demo plays on without sound\n", DEVICE,
+           snd_strerror(err));
+    releaseMusic();
+}
+
+// Makes the device ready again after `err` (an underrun, a suspend): ALSA's recovery, then
+// a prepare if that failed; 0, or the error that remains.
+static int recoverDevice(snd_pcm_t *handle, int err)
+{
+    err = snd_pcm_recover(handle, err, 0);   // not silent: ALSA names an underrun itself
+    if (err < 0)
+        err = snd_pcm_prepare(handle);
+    return err < 0 ? err : 0;
+}
+
+// The playing device's delay (the frames a frame written now waits to be heard) and when
+// the first frame written into the idle device is heard: the frame heard now is the one
+// `written - delay` frames on. False while the delay cannot be right: PulseAudio reports 0
+// until its first timing update, as if all had played at once, and no device hears more
+// than has played since the writing began.
+static bool believableDelay(snd_pcm_sframes_t *delay, double *firstHeard)
+{
+    if (snd_pcm_state(bx_audio) != SND_PCM_STATE_RUNNING || snd_pcm_delay(bx_audio, delay) < 0 || *delay <= 0)
+        return false;
+    double now = monotonicSeconds();
+    double played = ((double)written_since - (double)*delay) / music_rate;
+    if (played > now - began + 0.001)
+        return false;
+    *firstHeard = now - played;
+    return true;
+}
+
+// Demo time 0 goes where the first sample is heard, once the device says when that is (the
+// stream starts at its beginning); without a believable delay for a second, the clock keeps
+// its origin. The way from the device's start to the listener is kept for the recoveries.
+static void placeClock()
+{
+    snd_pcm_sframes_t delay = 0;
+    double heard = 0;
+    if (believableDelay(&delay, &heard)) {
+        placeStartTime(heard);
+        path_seconds = std::max(0.0, heard - started);
+        clock_placed = true;
+    } else if (monotonicSeconds() - began > PLACING_SECONDS) {
+        clock_placed = true;
+    }
+}
+
+// The stream continues at the frame the clock will show when the next frame written is heard.
+static void seekToClock(double ahead)
+{
+    double heard = getTimeInterval() + ahead;
+    ogg_int64_t frame = (ogg_int64_t)std::llround(std::max(0.0, heard) * music_rate);
+    music_ended = ov_pcm_seek(&bx_music, frame) != 0;   // past the end: silence from here
+}
+
+// After a recovery the device is empty while the clock went on: the stream skips the frames
+// lost. A head goes first, aimed with the way to the listener measured at the start, and the
+// device is started on it; the delay it then reports says when the next frame will be heard,
+// and the stream continues from the frame the clock shows then. The frames written come
+// back; the queue starts again from one top-up, not the two seconds it held.
+static snd_pcm_uframes_t rejoinClock()
+{
+    rejoin_pending = false;
+    queued_after = 0;
+    began = monotonicSeconds();
+    written_since = 0;
+    seekToClock(path_seconds);
+    snd_pcm_uframes_t head = std::max(bx_frames, (snd_pcm_uframes_t)(HEAD_SECONDS * music_rate));
+    snd_pcm_uframes_t written = 0;
+    while (written + bx_frames <= std::min(head, device_buffer)) {
+        PlayingMusic(bx_audio);
+        if (!bx_audio || rejoin_pending)
+            return written;
+        written += bx_frames;
+    }
+    if (snd_pcm_state(bx_audio) == SND_PCM_STATE_PREPARED)
+        snd_pcm_start(bx_audio);
+    snd_pcm_sframes_t delay = 0;
+    double heard = 0;
+    if (believableDelay(&delay, &heard))
+        seekToClock((double)delay / music_rate);
+    return written;
+}
+
+// Writes whole chunks while the device has room, at most a buffer's worth, counting the
+// `already` frames a recovery wrote just before; the frames written.
+static snd_pcm_uframes_t topUp(snd_pcm_sframes_t avail, snd_pcm_uframes_t already)
+{
+    // A device that consumes instantly always reports room: the written count bounds it.
+    // The queue grows by a step per top-up up to its limit (a device that consumes
+    // instantly shows nothing queued, so for it the step bounds a top-up too).
+    snd_pcm_uframes_t queued = queuedFrames(avail);
+    snd_pcm_uframes_t played = queued_after > queued ? queued_after - queued : 0;
+    snd_pcm_uframes_t allowed = std::min(device_buffer, 2 * played + std::max(STEP_FRAMES, bx_frames));
+    allowed -= std::min(allowed, already);
+    snd_pcm_uframes_t written = 0;
+    while (avail >= (snd_pcm_sframes_t)bx_frames && written + bx_frames <= allowed &&
+           queuedFrames(avail) + bx_frames <= queue_limit) {
+        PlayingMusic(bx_audio);
+        if (!bx_audio || rejoin_pending)
+            return written;   // gone, or recovered from a failed write
+        written += bx_frames;
+        avail = snd_pcm_avail_update(bx_audio);
+    }
+    if (avail >= 0)
+        queued_after = queuedFrames(avail);
+    return written;
+}
+
+// Tops the device up with whole chunks; after an underrun, rejoins the clock first.
 void SyncPlay()
 {
     if (!bx_audio)
@@ -174,26 +330,40 @@ void SyncPlay()
     snd_pcm_sframes_t avail = snd_pcm_avail_update(bx_audio);
     if (avail < 0) {
         // Typically an underrun after a long frame: report it and make the device ready
-        // again, so the next frame refills it and the music goes on.
+        // again; the same frame queues the music from where the clock is.
         printf("update error: %s\n", snd_strerror((int)avail));
-        snd_pcm_recover(bx_audio, (int)avail, 0);
-        return;
+        int err = recoverDevice(bx_audio, (int)avail);
+        if (err < 0) {
+            deviceGone(err);
+            return;
+        }
+        rejoin_pending = true;
     }
-    // A device that consumes instantly always reports room: the written count bounds it.
-    // The queue grows by a step per top-up up to its limit (a device that consumes
-    // instantly shows nothing queued, so for it the step bounds a top-up too).
-    snd_pcm_uframes_t queued = queuedFrames(avail);
-    snd_pcm_uframes_t played = queued_after > queued ? queued_after - queued : 0;
-    snd_pcm_uframes_t allowed = std::min(device_buffer, 2 * played + std::max(STEP_FRAMES, bx_frames));
-    snd_pcm_uframes_t written = 0;
-    while (avail >= (snd_pcm_sframes_t)bx_frames && written + bx_frames <= allowed &&
-           queuedFrames(avail) + bx_frames <= queue_limit) {
-        PlayingMusic(bx_audio);
-        written += bx_frames;
+    // Twice at most: a write that fails and recovers in the first pass rejoins in the second.
+    for (int pass = 0; pass < 2 && bx_audio; pass++) {
+        snd_pcm_uframes_t head = rejoin_pending ? rejoinClock() : 0;
+        if (!bx_audio)
+            return;
+        if (rejoin_pending)
+            continue;
+        bool idle = snd_pcm_state(bx_audio) == SND_PCM_STATE_PREPARED;
+        if (idle && head == 0) {
+            began = monotonicSeconds();
+            written_since = 0;
+        }
         avail = snd_pcm_avail_update(bx_audio);
+        if (avail < 0)
+            return;   // reported and recovered by the next frame
+        topUp(avail, head);
+        if (!bx_audio)
+            return;
+        if (idle && snd_pcm_state(bx_audio) == SND_PCM_STATE_RUNNING)
+            started = monotonicSeconds();
+        if (!rejoin_pending)
+            break;
     }
-    if (avail >= 0)
-        queued_after = queuedFrames(avail);
+    if (bx_audio && !clock_placed)
+        placeClock();
 }
 
 // Fills bx_audio_buffer with the next decoded chunk; silence where the stream has ended.
@@ -212,21 +382,26 @@ static void fillChunk()
     memset(bx_audio_buffer + got, 0, bx_audio_buffer_size - got);
 }
 
-// Decodes one chunk and writes it to `handle`, recovering from a failed write.
+// Decodes one chunk and writes it to `handle`, recovering from a failed write; a device
+// that cannot recover is closed.
 void PlayingMusic(snd_pcm_t *handle)
 {
     if (!bx_audio_buffer)
         return;
     fillChunk();
     int ret = (int)snd_pcm_writei(handle, bx_audio_buffer, bx_frames);
-    if (ret < 0) {
-        puts("Recover");
-        ret = snd_pcm_recover(handle, ret, 0);
+    if (ret >= 0) {
+        written_since += (snd_pcm_uframes_t)ret;
+        return;
     }
-    if (ret < 0)
-        ret = snd_pcm_prepare(handle);
-    if (ret < 0)
+    puts("Recover");
+    ret = recoverDevice(handle, ret);
+    if (ret < 0) {
         printf("Underrun %s\n", snd_strerror(ret));
+        deviceGone(ret);
+        return;
+    }
+    rejoin_pending = true;   // the device is empty now: the stream rejoins the clock
 }
 
 // Stops the sound at once and releases the device, the decoder and the chunk.

@@ -1,9 +1,10 @@
 // bx_time.cpp - the demo clock of the Linux program.
 //
 // Demo time is the time since startTime(), which the director calls as the last step of
-// its initialisation, so time 0 is the moment all content has loaded. The clock is the
-// system's monotonic clock: a time server correcting the wall clock during a show must
-// not make the picture skip or replay.
+// its initialisation, so time 0 is the moment all content has loaded; once the sound device
+// starts, the music player moves time 0 to the moment its first sample is heard, so picture
+// and sound begin together. The clock is the system's monotonic clock: a time server
+// correcting the wall clock during a show must not make the picture skip or replay.
 #include "bx_time.h"
 #include "monoclock.h"   // monotonicSeconds
 #include <math.h>        // floor
@@ -20,6 +21,12 @@ static double readClock()
 void startTime()
 {
     bx_start_time = readClock();
+}
+
+// Places demo time 0 at `instant` on the monotonic clock (in the past or the future).
+void placeStartTime(double instant)
+{
+    bx_start_time = floor(instant * 1e6) / 1e6;
 }
 
 // Seconds since startTime(): the demo time of the frame being drawn.

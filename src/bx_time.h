@@ -4,4 +4,5 @@
 extern double bx_start_time;
 
 void startTime();
+void placeStartTime(double instant);   // demo time 0 at this monotonic instant
 double getTimeInterval();

@@ -1,7 +1,9 @@
 /* alsa_testdev.c - an ALSA playback device for the music tests, loaded by alsa-lib as an
  * external plugin ("type vandrel_test"). Like ALSA's file plugin over "null" it consumes
- * whatever it is given at once and so never fills; unlike it, its buffer size is set in the
- * configuration, and it can report an underrun, or offer only some channel counts:
+ * whatever it is given at once once it runs (what comes before its start waits for it), and
+ * so never fills; unlike it, its buffer size is set in the
+ * configuration, and it can report an underrun, vanish, offer only one channel count or
+ * one rate, and report a way to the listener longer than its queue:
  *
  *   pcm.!default { type vandrel_test buffer_frames 4096 period_frames 1024
  *                  xrun_after 20000 channels 2 }
@@ -12,6 +14,12 @@
  * xrun_after      after this many frames have been consumed, the next position query
  *                 reports one underrun (-1, default: never)
  * channels        the only channel count it accepts, default 2
+ * rate            the only rate it accepts (frames a second); 0 (default) takes 8000 to 192000
+ * gone_after      after this many frames have been consumed the device is gone, as an
+ *                 unplugged USB output: the position query fails, and so does every prepare
+ *                 and write (-ENODEV) (-1, default: never)
+ * latency_frames  frames between the end of its queue and the listener, added to the delay
+ *                 it reports (default 0: what it takes is heard at once)
  */
 #include <alsa/asoundlib.h>
 #include <alsa/pcm_external.h>
@@ -20,21 +28,36 @@
 typedef struct {
     snd_pcm_ioplug_t io;
     snd_pcm_uframes_t position;   /* frames consumed since the last prepare */
+    snd_pcm_uframes_t waiting;    /* frames written before the start */
+    int running;
     long total;                   /* frames consumed in all */
     long xrun_after;
     int xrun_pending;
+    long gone_after;
+    long latency;
 } testdev_t;
 
-/* Nothing to do: the device runs whenever ALSA says so. */
+/* Unplugged: once gone_after frames have been consumed. */
+static int testdev_gone(const testdev_t *dev)
+{
+    return dev->gone_after >= 0 && dev->total >= dev->gone_after;
+}
+
+/* Runs from here: what waited is consumed at once. */
 static int testdev_start(snd_pcm_ioplug_t *io)
 {
-    (void)io;
+    testdev_t *dev = io->private_data;
+    dev->running = 1;
+    dev->position += dev->waiting;
+    dev->total += dev->waiting;
+    dev->waiting = 0;
     return 0;
 }
 
 static int testdev_stop(snd_pcm_ioplug_t *io)
 {
-    (void)io;
+    testdev_t *dev = io->private_data;
+    dev->running = 0;
     return 0;
 }
 
@@ -42,6 +65,8 @@ static int testdev_stop(snd_pcm_ioplug_t *io)
 static snd_pcm_sframes_t testdev_pointer(snd_pcm_ioplug_t *io)
 {
     testdev_t *dev = io->private_data;
+    if (testdev_gone(dev))
+        return -ENODEV;
     if (dev->xrun_pending && dev->xrun_after >= 0 && dev->total >= dev->xrun_after) {
         dev->xrun_pending = 0;
         return -EPIPE;
@@ -49,13 +74,19 @@ static snd_pcm_sframes_t testdev_pointer(snd_pcm_ioplug_t *io)
     return dev->position;    /* counted up to ALSA's boundary (flag below), never ambiguous */
 }
 
-/* Takes the frames at once. */
+/* Takes the frames at once, or keeps them for the start. */
 static snd_pcm_sframes_t testdev_transfer(snd_pcm_ioplug_t *io, const snd_pcm_channel_area_t *areas,
                                           snd_pcm_uframes_t offset, snd_pcm_uframes_t size)
 {
     testdev_t *dev = io->private_data;
     (void)areas;
     (void)offset;
+    if (testdev_gone(dev))
+        return -ENODEV;
+    if (!dev->running) {
+        dev->waiting += size;
+        return size;
+    }
     dev->position += size;
     dev->total += size;
     return size;
@@ -65,7 +96,21 @@ static snd_pcm_sframes_t testdev_transfer(snd_pcm_ioplug_t *io, const snd_pcm_ch
 static int testdev_prepare(snd_pcm_ioplug_t *io)
 {
     testdev_t *dev = io->private_data;
+    if (testdev_gone(dev))
+        return -ENODEV;
     dev->position = 0;
+    dev->waiting = 0;
+    dev->running = 0;
+    return 0;
+}
+
+/* What is queued (nothing: it is taken at once) and the way to the listener. */
+static int testdev_delay(snd_pcm_ioplug_t *io, snd_pcm_sframes_t *delayp)
+{
+    testdev_t *dev = io->private_data;
+    if (testdev_gone(dev))
+        return -ENODEV;
+    *delayp = dev->latency;
     return 0;
 }
 
@@ -81,6 +126,7 @@ static const snd_pcm_ioplug_callback_t testdev_callbacks = {
     .pointer = testdev_pointer,
     .transfer = testdev_transfer,
     .prepare = testdev_prepare,
+    .delay = testdev_delay,
     .close = testdev_close,
 };
 
@@ -88,7 +134,8 @@ static const snd_pcm_ioplug_callback_t testdev_callbacks = {
 SND_PCM_PLUGIN_DEFINE_FUNC(vandrel_test)
 {
     snd_config_iterator_t i, next;
-    long buffer_frames = 4096, period_frames = 0, xrun_after = -1, channels = 2;
+    long buffer_frames = 4096, period_frames = 0, xrun_after = -1, channels = 2, rate = 0;
+    long gone_after = -1, latency = 0;
     (void)root;
     snd_config_for_each(i, next, conf) {
         snd_config_t *n = snd_config_iterator_entry(i);
@@ -100,13 +147,17 @@ SND_PCM_PLUGIN_DEFINE_FUNC(vandrel_test)
         long *target = !strcmp(id, "buffer_frames") ? &buffer_frames
                      : !strcmp(id, "period_frames") ? &period_frames
                      : !strcmp(id, "xrun_after") ? &xrun_after
-                     : !strcmp(id, "channels") ? &channels : NULL;
+                     : !strcmp(id, "channels") ? &channels
+                     : !strcmp(id, "rate") ? &rate
+                     : !strcmp(id, "gone_after") ? &gone_after
+                     : !strcmp(id, "latency_frames") ? &latency : NULL;
         if (!target || snd_config_get_integer(n, target) < 0) {
             SNDERR("vandrel_test: bad field %s", id);
             return -EINVAL;
         }
     }
-    if (stream != SND_PCM_STREAM_PLAYBACK || buffer_frames < 16 || channels < 1 || channels > 32)
+    if (stream != SND_PCM_STREAM_PLAYBACK || buffer_frames < 16 || channels < 1 || channels > 32 ||
+        (rate != 0 && (rate < 8000 || rate > 192000)) || latency < 0)
         return -EINVAL;
 
     testdev_t *dev = calloc(1, sizeof *dev);
@@ -114,6 +165,8 @@ SND_PCM_PLUGIN_DEFINE_FUNC(vandrel_test)
         return -ENOMEM;
     dev->xrun_after = xrun_after;
     dev->xrun_pending = xrun_after >= 0;
+    dev->gone_after = gone_after;
+    dev->latency = latency;
     dev->io.version = SND_PCM_IOPLUG_VERSION;
     dev->io.name = "Vandrel test device";
     dev->io.callback = &testdev_callbacks;
@@ -125,8 +178,8 @@ SND_PCM_PLUGIN_DEFINE_FUNC(vandrel_test)
         return err;
     }
 
-    /* Constraints: S16_LE interleaved, one channel count, and one buffer size (in bytes,
-     * as ioplug counts them). */
+    /* Constraints: S16_LE interleaved, one channel count, a rate or a range, and one buffer
+     * size (in bytes, as ioplug counts them). */
     static const unsigned int access[] = {SND_PCM_ACCESS_RW_INTERLEAVED};
     static const unsigned int format[] = {SND_PCM_FORMAT_S16_LE};
     unsigned int frame = (unsigned int)(2 * channels);
@@ -135,7 +188,8 @@ SND_PCM_PLUGIN_DEFINE_FUNC(vandrel_test)
     if ((err = snd_pcm_ioplug_set_param_list(&dev->io, SND_PCM_IOPLUG_HW_ACCESS, 1, access)) < 0 ||
         (err = snd_pcm_ioplug_set_param_list(&dev->io, SND_PCM_IOPLUG_HW_FORMAT, 1, format)) < 0 ||
         (err = snd_pcm_ioplug_set_param_minmax(&dev->io, SND_PCM_IOPLUG_HW_CHANNELS, channels, channels)) < 0 ||
-        (err = snd_pcm_ioplug_set_param_minmax(&dev->io, SND_PCM_IOPLUG_HW_RATE, 8000, 192000)) < 0 ||
+        (err = snd_pcm_ioplug_set_param_minmax(&dev->io, SND_PCM_IOPLUG_HW_RATE, rate ? rate : 8000,
+                                                    rate ? rate : 192000)) < 0 ||
         (err = snd_pcm_ioplug_set_param_minmax(&dev->io, SND_PCM_IOPLUG_HW_BUFFER_BYTES, buffer_bytes, buffer_bytes)) < 0 ||
         (err = period_frames > 0
              ? snd_pcm_ioplug_set_param_minmax(&dev->io, SND_PCM_IOPLUG_HW_PERIOD_BYTES, period_bytes, period_bytes)

@@ -5,12 +5,18 @@
 // and the run ended like an Escape once the demo time passes VANDREL_UNTIL seconds;
 // VANDREL_FROM=S starts the demo's clock at S seconds instead of 0 (the music still starts
 // at its beginning), to look at one cut without playing up to it.
-// At exit it prints "clock START" and one line "frame DEMO_TIME SWAPPED" per presented frame.
+// At exit it prints "clock START" and one line "frame DEMO_TIME SWAPPED" per presented frame,
+// each followed by "heard SECONDS": the position in the music heard as the swap returned,
+// from the sound device's delay (-1 while the device is not playing).
+// VANDREL_STALL=S stalls the frame loop for three seconds after the first frame past demo
+// time S, as a frame held up on a loaded machine would: the sound device runs dry.
 #include "bx_time.h"     // bx_start_time
+#include "bx_music.h"    // bx_audio, bx_music: the position heard
 #include "bx_x11.h"      // bx_isrunning
 #include <GL/glx.h>      // glXSwapBuffers
 #include <dlfcn.h>       // dlsym: the GL library's glXSwapBuffers
 #include <time.h>        // clock_gettime
+#include <unistd.h>      // usleep: the stall
 #include <cstdio>
 #include <cstdlib>       // getenv, atexit
 
@@ -18,7 +24,7 @@
 extern "C" double __real__Z15getTimeIntervalv();
 
 static const int MAX_FRAMES = 1 << 16;
-static double demoTimes[MAX_FRAMES], swapTimes[MAX_FRAMES];
+static double demoTimes[MAX_FRAMES], swapTimes[MAX_FRAMES], heardTimes[MAX_FRAMES];
 static int frames = 0;
 static double lastDemoTime = 0, until = 1e9, from = 0;
 
@@ -35,7 +41,7 @@ static void report()
 {
     printf("clock %.6f\n", bx_start_time);
     for (int i = 0; i < frames; i++)
-        printf("frame %.6f %.6f\n", demoTimes[i], swapTimes[i]);
+        printf("frame %.6f %.6f\nheard %.6f\n", demoTimes[i], swapTimes[i], heardTimes[i]);
 }
 
 // The dialog's answer, instead of the dialog: VANDREL_SIZE (640x360 if unset), windowed.
@@ -62,6 +68,26 @@ extern "C" double __wrap__Z15getTimeIntervalv()
     return lastDemoTime;
 }
 
+// The music's position being heard, in seconds: the decoder's position (the end of what was
+// written) less the device's delay; -1 while the device is not playing.
+static double soundHeard()
+{
+    snd_pcm_sframes_t delay = 0;
+    if (!bx_audio || snd_pcm_state(bx_audio) != SND_PCM_STATE_RUNNING || snd_pcm_delay(bx_audio, &delay) < 0)
+        return -1;
+    return (double)(ov_pcm_tell(&bx_music) - delay) / ov_info(&bx_music, -1)->rate;
+}
+
+// Three seconds without a frame, once, after the first frame past VANDREL_STALL.
+static void stallOnRequest()
+{
+    static const char *stall = getenv("VANDREL_STALL");
+    if (stall && lastDemoTime > atof(stall)) {
+        stall = nullptr;
+        usleep(3000000);
+    }
+}
+
 // The GL library's swap, then the instant the frame has reached the X server.
 extern "C" void glXSwapBuffers(Display *dpy, GLXDrawable drawable)
 {
@@ -71,6 +97,8 @@ extern "C" void glXSwapBuffers(Display *dpy, GLXDrawable drawable)
     if (frames < MAX_FRAMES) {
         demoTimes[frames] = lastDemoTime;
         swapTimes[frames] = now();
+        heardTimes[frames] = soundHeard();
         frames++;
     }
+    stallOnRequest();
 }

@@ -114,6 +114,28 @@ TEST(Capture, OpeningFramesShowTheFourLogosInTurn)
     EXPECT_EQ(0u, outsideCorner);
 }
 
+// A sequence's frames in the tunnel fall on its own grid: the replay follows --fps (24, 25
+// and 50 frames a second step evenly), where a fixed 60 snapped them to a 1/60 s grid with
+// uneven steps.
+TEST(Capture, TheTunnelIsReplayedAtTheSequencesFrameRate)
+{
+    for (int fps : {24, 25, 50}) {
+        SCOPED_TRACE(fps);
+        std::string out = makeScratchRun("replay-rate"), log;
+        ASSERT_EQ(0, runCapture("--size 64x36 --from 121 --to 121.2 --fps " + std::to_string(fps) + " --out '" +
+                                out + "'", &log)) << log;
+        int frames = 0;
+        for (size_t at = log.find("frame-"); at != std::string::npos; at = log.find("frame-", at + 1), frames++) {
+            double asked = 0, rendered = 0;
+            ASSERT_EQ(2, sscanf(log.c_str() + at, "frame-%*d.png %lf s (on the replay grid at %lf s", &asked, &rendered))
+                << log.substr(at, 80);
+            EXPECT_NEAR(asked, 121 + frames / (double)fps, 5e-4);
+            EXPECT_NEAR(rendered, 121 + frames / (double)fps, 1e-4) << "not on the sequence's own grid";
+        }
+        EXPECT_EQ(frames, (int)(0.2 * fps) + 1);
+    }
+}
+
 TEST(Capture, RefusesBadArguments)
 {
     const char *bad[] = {"", "--at", "--at 3,x", "--at 3,,4", "--size 0x0 --at 3", "--size 1280 --at 3",

@@ -49,3 +49,15 @@ TEST(Clock, ReadsTheMonotonicClockWithMicrosecondResolution)
     double micros = bx_start_time * 1e6;
     EXPECT_NEAR(micros, std::round(micros), 0.01);
 }
+
+// The music player places time 0 where the first sample is heard: in the past or the future.
+TEST(Clock, TimeZeroCanBePlacedAtAnyInstant)
+{
+    timespec mono;
+    clock_gettime(CLOCK_MONOTONIC, &mono);
+    double now = mono.tv_sec + mono.tv_nsec / 1e9;
+    placeStartTime(now - 2.0);
+    EXPECT_NEAR(getTimeInterval(), 2.0, 0.05);
+    placeStartTime(now + 0.25);
+    EXPECT_NEAR(getTimeInterval(), -0.25, 0.05);
+}

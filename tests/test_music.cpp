@@ -3,6 +3,8 @@
 // byte-exact checks of what one top-up writes, and a "default" that cannot be opened.
 // Fixture streams come from Debian's sound theme and from our own encoder.
 #include "bx_music.h"        // the module under test
+#include "bx_time.h"         // the demo clock the music follows
+#include "monoclock.h"       // monotonicSeconds
 #include "ogg_fixtures.h"    // fixture streams of any shape, the reference decoding
 #include "pulse_harness.h"   // SinkRecorder, listen
 #include "test_util.h"       // fileBytes
@@ -21,6 +23,7 @@
 #include <cstring>
 #include <filesystem>         // removing the scratch folder
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -114,6 +117,19 @@ void expectStreamThenSilence(const std::string &written, const Pcm &ref, size_t 
     EXPECT_EQ(nonzero, 0u) << "after the end of the stream the device must get silence";
 }
 
+// Where `bytes` (from byte `from` on) continues `ref`: the stream frame whose next 256
+// frames it repeats exactly, searched from frame `first` to `last`; -1 if none.
+long continuesAt(const std::string &bytes, size_t from, const Pcm &ref, long first, long last)
+{
+    size_t frameBytes = 2 * ref.channels, length = 256 * frameBytes;
+    if (bytes.size() < from + length)
+        return -1;
+    for (long k = std::max(0L, first); k <= last && (size_t)k + 256 <= ref.frames(); k++)
+        if (memcmp(bytes.data() + from, ref.samples.data() + k * ref.channels, length) == 0)
+            return k;
+    return -1;
+}
+
 // The descriptors this process holds open on `path`, or on anything when `path` is empty.
 int openDescriptors(const std::string &path = "")
 {
@@ -143,8 +159,10 @@ struct Played {
     int descriptorsLeft = 0;        // descriptors opened by the run and still open after FreeMusic
 };
 
-// Plays `path` on the file device through `topUps` frames of the loop and releases it.
-Played playToFile(const std::string &path, int topUps, const std::string &device = "buffer_frames 4096")
+// Plays `path` on the file device through `topUps` frames of the loop and releases it; the
+// demo clock starts with InitMusic, and `beforeTopUp(i)` runs before top-up i.
+Played playToFile(const std::string &path, int topUps, const std::string &device = "buffer_frames 4096",
+                  const std::function<void(int)> &beforeTopUp = nullptr)
 {
     Played run;
     std::string out = scratch + "/device.raw";
@@ -153,6 +171,7 @@ Played playToFile(const std::string &path, int topUps, const std::string &device
     testing::internal::CaptureStdout();
     int before = openDescriptors();
     InitMusic(path.c_str());
+    startTime();
     run.deviceAfterInit = bx_audio != nullptr;
     run.musicAfterInit = openDescriptors(std::filesystem::weakly_canonical(path).string());
     if (bx_audio) {
@@ -165,8 +184,11 @@ Played playToFile(const std::string &path, int topUps, const std::string &device
         if (snd_pcm_sw_params_current(bx_audio, sw) >= 0)
             snd_pcm_sw_params_get_start_threshold(sw, &run.threshold);
     }
-    for (int i = 0; i < topUps; i++)
+    for (int i = 0; i < topUps; i++) {
+        if (beforeTopUp)
+            beforeTopUp(i);
         SyncPlay();
+    }
     FreeMusic();
     run.descriptorsLeft = openDescriptors() - before;
     fflush(stdout);
@@ -333,6 +355,59 @@ TEST_F(MusicPulse, TheQueueStartsAtOneSecondAndGrowsToTwo)
     EXPECT_GE(least, 88200u - 4410) << "the queue did not reach two seconds";
 }
 
+// A frame loop held up for three seconds: PulseAudio's two seconds run dry. The frame after
+// the stall reports the underrun once, queues one top-up (one second, not the two a full
+// queue holds) and the sound comes back at the frame the clock shows, the frames lost
+// skipped: what the sink played next is the stream from there.
+TEST_F(MusicPulse, AfterAStallTheSoundRejoinsTheClock)
+{
+    std::string path = makeStream("stall.ogg", 2, 44100, 10.0);
+    Pcm ref = decodeAll(path);
+    ASSERT_TRUE(recorder.start(sink)) << "parec records nothing";
+    InitMusic(path.c_str());
+    ASSERT_NE(bx_audio, nullptr);
+    startTime();
+    snd_pcm_uframes_t buffer = 0, period = 0;
+    snd_pcm_get_params(bx_audio, &buffer, &period);
+    auto playFor = [](double seconds) {
+        for (double end = monotonicSeconds() + seconds; monotonicSeconds() < end;) {
+            SyncPlay();
+            usleep(10000);
+        }
+    };
+    testing::internal::CaptureStdout();
+    playFor(1.0);
+    size_t recordedBeforeStall = recorder.frames();
+    usleep(3000000);
+    double resumed = getTimeInterval();
+    SyncPlay();
+    snd_pcm_uframes_t queued = buffer - (snd_pcm_uframes_t)snd_pcm_avail_update(bx_audio);
+    playFor(1.5);
+    FreeMusic();
+    std::string said = testing::internal::GetCapturedStdout();
+    recorder.stop();
+
+    EXPECT_EQ(said, "update error: Broken pipe\n");
+    EXPECT_LE(queued, 44100u) << "the frame after the stall queued more than one top-up";
+    EXPECT_GE(queued, 44100u / 2);
+    // The sound after the gap: the first sounding frame after a stretch of silence.
+    std::vector<int16_t> rec = recorder.samples();
+    size_t frames = rec.size() / 2, silent = 0, back = 0;
+    for (size_t r = recordedBeforeStall; r < frames && !back; r++) {
+        bool quiet = rec[2 * r] == 0 && rec[2 * r + 1] == 0;
+        if (!quiet && silent > 22050)
+            back = r;
+        silent = quiet ? silent + 1 : 0;
+    }
+    ASSERT_GT(back, 0u) << "no sound came back after the stall";
+    ASSERT_LE(back + 256, frames);
+    std::string heard((const char *)&rec[2 * back], 256 * 4);
+    long at = continuesAt(heard, 0, ref, 0, (long)ref.frames());
+    ASSERT_GE(at, 0) << "what came back is not the stream";
+    // The clock read 4 s as the loop resumed; the device had played about 2 s.
+    EXPECT_NEAR(at / 44100.0, resumed, 0.1) << "the sound did not rejoin the clock";
+}
+
 // Real streams of other shapes open PulseAudio with their own channel count and rate.
 TEST_F(MusicPulse, StreamsOpenWithTheirChannelsAndRate)
 {
@@ -432,15 +507,118 @@ TEST_F(Music, ChunkAndThresholdFitTheDevice)
     }
 }
 
-// An underrun reported by the device: the line, then the device is made ready again and
-// the music goes on where it was, nothing lost and nothing repeated.
-TEST_F(Music, UnderrunIsReportedAndPlaybackGoesOn)
+// An underrun reported by the device: the line, the device made ready again, and the stream
+// skips the frames lost to the one the demo clock shows (here 1.5 s), where a recovery
+// without it went on where the decoder stopped and stayed behind the picture for the rest
+// of the show. Everything before is the stream, everything after it the stream from there.
+TEST_F(Music, AfterAnUnderrunTheStreamRejoinsTheClock)
 {
-    std::string path = makeStream("underrun.ogg", 2, 44100, 1.0);
+    std::string path = makeStream("underrun.ogg", 2, 44100, 3.0);
     Pcm ref = decodeAll(path);
-    Played run = playToFile(path, topUpsFor(ref.frames(), 4096) + 1, "buffer_frames 4096 xrun_after 20000");
+    const double clockAtUnderrun = 1.5;
+    // Five top-ups of the 4096-frame buffer are consumed before the device reports its
+    // underrun, at the sixth; the clock reads 1.5 s from the fifth on.
+    Played run = playToFile(path, 30, "buffer_frames 4096 xrun_after 20000", [&](int i) {
+        if (i == 4)
+            placeStartTime(monotonicSeconds() - clockAtUnderrun);
+    });
     EXPECT_EQ(run.said, "update error: Broken pipe\n");
-    expectStreamThenSilence(run.written, ref, run.chunkBytes);
+    // The stream up to the underrun (its top-up broke off at the device's report), in chunks.
+    size_t before = 0;
+    while (before + run.chunkBytes <= run.written.size() && before < ref.samples.size() * 2 &&
+           memcmp(run.written.data() + before, (const char *)ref.samples.data() + before, run.chunkBytes) == 0)
+        before += run.chunkBytes;
+    EXPECT_GE(before, 4u * 4096 * 4) << "the stream before the underrun";
+    EXPECT_LE(before, 5u * 4096 * 4);
+    long rejoined = continuesAt(run.written, before, ref, 0, (long)ref.frames());
+    ASSERT_GE(rejoined, 0) << "after the underrun the device got something that is not the stream";
+    EXPECT_GE(rejoined, (long)(clockAtUnderrun * 44100)) << "the stream did not skip the frames lost";
+    EXPECT_LE(rejoined, (long)((clockAtUnderrun + 0.1) * 44100)) << "the stream skipped too far";
+    // From there on: the stream to its end, then silence.
+    Pcm rest = ref;
+    rest.samples.erase(rest.samples.begin(), rest.samples.begin() + rejoined * 2);
+    expectStreamThenSilence(run.written.substr(before), rest, run.chunkBytes);
+}
+
+// A device that is gone (unplugged): recovery fails, whether the position query or a write
+// meets it. One line names the module and the device, the device is closed, and the demo
+// plays on silently: no line per frame.
+TEST_F(Music, AVanishedDeviceGivesOneLineAndASilentRun)
+{
+    std::string path = makeStream("vanish.ogg", 2, 44100, 2.0);
+    Pcm ref = decodeAll(path);
+    const std::string gone = "music: sound device \"default\" is gone (No such device); the demo plays on without sound\n";
+    struct Case { const char *name; bool write; std::string said; };
+    const Case cases[] = {
+        {"position query", false, "update error: Broken pipe\n" + gone},
+        {"write", true, "Recover\nUnderrun No such device\n" + gone},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // After 8192 frames the device is gone; then 30 frames of the loop.
+        Played run = playToFile(path, 32, "buffer_frames 4096 gone_after 8192", [&](int i) {
+            if (i == 2 && c.write && bx_audio)
+                PlayingMusic(bx_audio);   // the write comes first
+            if (i == 3) {
+                EXPECT_EQ(bx_audio, nullptr) << "the device stays open";
+            }
+        });
+        EXPECT_EQ(run.said, c.said);
+        EXPECT_EQ(run.descriptorsLeft, 0);
+        ASSERT_GE(run.written.size(), 8192u * 4);
+        EXPECT_LE(run.written.size(), 8192u * 4 + run.chunkBytes);
+        EXPECT_EQ(0, memcmp(run.written.data(), ref.samples.data(), 8192 * 4));
+    }
+}
+
+// The stream's rate, exactly: a device that offers only 48 kHz refuses a 44.1 kHz stream
+// (taking the nearest rate, it played 9 % fast, a semitone and a half high): one line that
+// names the device, and a silent run. A device that offers the stream's rate plays it.
+TEST_F(Music, TheStreamPlaysAtItsOwnRateOrNotAtAll)
+{
+    std::string path = makeStream("rate.ogg", 2, 44100, 0.5);
+    Played refused = playToFile(path, 3, "buffer_frames 4096 rate 48000");
+    EXPECT_EQ(refused.said, "music: sound device \"default\" cannot play the stream's 44100 Hz (Invalid "
+                            "argument); the demo runs without sound\n");
+    EXPECT_FALSE(refused.deviceAfterInit);
+    EXPECT_EQ(refused.musicAfterInit, 0) << "the music file stays open";
+    EXPECT_EQ(refused.descriptorsLeft, 0);
+    EXPECT_EQ(refused.written.size(), 0u);
+
+    Played exact = playToFile(path, topUpsFor(22050, 4096), "buffer_frames 4096 rate 44100");
+    EXPECT_EQ(exact.said, "");
+    EXPECT_TRUE(exact.deviceAfterInit);
+    expectStreamThenSilence(exact.written, decodeAll(path), exact.chunkBytes);
+}
+
+// Demo time 0 is the moment the first sample is heard: a device that reports half a second
+// between the end of its queue and the listener (and has taken the 4096 frames queued)
+// hears the first sample 0.5 s - 4096 frames after the first top-up, and the clock starts
+// there. A device that reports no delay at all (everything heard at once, which no device
+// can) leaves the clock where it started.
+TEST_F(Music, TheClockStartsWhenTheFirstSampleIsHeard)
+{
+    std::string path = makeStream("origin.ogg", 2, 44100, 1.0);
+    struct Case { long latency; double firstHeard; bool placed; };
+    const Case cases[] = {{22050, (22050 - 4096) / 44100.0, true}, {0, 0, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.latency);
+        useFileDevice(scratch + "/origin.raw", "buffer_frames 4096 latency_frames " + std::to_string(c.latency));
+        InitMusic(path.c_str());
+        ASSERT_NE(bx_audio, nullptr);
+        startTime();
+        double started = bx_start_time, before = monotonicSeconds();
+        SyncPlay();
+        double after = monotonicSeconds();
+        if (c.placed) {
+            EXPECT_GE(bx_start_time, before + c.firstHeard - 1e-6);
+            EXPECT_LE(bx_start_time, after + c.firstHeard + 1e-6);
+            EXPECT_LT(getTimeInterval(), -c.firstHeard + 0.05) << "the first frame shows the first sample's time";
+        } else {
+            EXPECT_EQ(bx_start_time, started);
+        }
+        FreeMusic();
+    }
 }
 
 // A stream cut short plays what it has, then silence; a damaged page in the middle is a

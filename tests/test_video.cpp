@@ -1,8 +1,9 @@
 // test_video.cpp - the capture tool's video export end to end, through the real ffmpeg: two
 // seconds from 118 s make one H.264 and one AAC stream of two seconds whose first picture is
-// the demo at 118 s and whose first samples are the soundtrack's at 118 s; an interrupted
-// export leaves a shorter file that still plays, and says so; without ffmpeg on PATH the tool
-// says what is missing and fails.
+// the demo at 118 s and whose first samples are the soundtrack's at 118 s; no frame of an
+// export across every cut is black; an interrupted export leaves a shorter file that still
+// plays, and says so; an ffmpeg that fails leaves a file that had the video's name as it was;
+// without ffmpeg on PATH the tool says what is missing and fails.
 #include "director_helpers.h"   // readPicture, makeTempDir, commandOutput
 #include <vorbis/vorbisfile.h>  // the soundtrack decoded independently of ffmpeg
 #include <fcntl.h>
@@ -10,7 +11,9 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <sys/stat.h>             // chmod: the stand-in ffmpeg
 #include <cmath>
+#include <fstream>
 #include <map>
 #include <sstream>
 
@@ -247,4 +250,57 @@ TEST(Video, WithoutFfmpegTheToolSaysSoAndFails)
     EXPECT_EQ(tool.finish(), 1);
     EXPECT_NE(tool.text.find("vandrel-capture: ffmpeg not found on PATH"), std::string::npos) << tool.text;
     EXPECT_NE(access(file.c_str(), F_OK), 0);   // no file that could pass for a video
+}
+
+// The export from 59 s to 286 s at one frame a second: frame n shows from 59 + n s on, so
+// frames begin exactly at 60, 120, 197, 255 and 285 s, the cuts where no scene draws (the
+// timeline's windows are open at both ends). Sampled in their middle, as a viewer sees them,
+// none of the 227 frames is black. A frame taken on a cut comes out of the encoder with no
+// value above 2; the dimmest lit frame here, the tunnel's first arcs coming out of the dark,
+// reaches 64.
+TEST(Video, NoFrameOfAnExportAcrossEveryCutIsBlack)
+{
+    std::string file = makeTempDir("video") + "/cuts.mp4";
+    Tool tool;
+    ASSERT_TRUE(tool.start({"--video", file, "--size", "64x36", "--fps", "1", "--from", "59", "--to", "286"}));
+    ASSERT_EQ(tool.finish(), 0) << tool.text;
+    std::string raw = commandOutput("ffmpeg -v error -i '" + file + "' -f rawvideo -pix_fmt rgb24 -");
+    const size_t frameBytes = 64 * 36 * 3;
+    ASSERT_EQ(raw.size(), 227 * frameBytes);
+    int dimmest = 255;
+    for (size_t n = 0; n < 227; n++) {
+        int brightest = 0;
+        for (size_t i = 0; i < frameBytes; i++)
+            brightest = std::max(brightest, (int)(uint8_t)raw[n * frameBytes + i]);
+        dimmest = std::min(dimmest, brightest);
+        EXPECT_GT(brightest, 16) << "frame " << n << " (from " << 59 + n << " s) is black";
+    }
+    RecordProperty("dimmest_frame_brightest_value", dimmest);
+}
+
+// A file the user already had under the video's name: an ffmpeg that fails before it opens its
+// output (here one without an H.264 encoder) leaves it as it was, and the tool says nothing
+// was written; a finished export replaces it. No temporary file stays behind either way.
+TEST(Video, AFailedExportNeverDestroysAFileThatHadTheName)
+{
+    std::string dir = makeTempDir("video"), fake = makeTempDir("fake-ffmpeg");
+    std::ofstream(fake + "/ffmpeg") << "#!/bin/sh\necho \"Unknown encoder 'libx264'\" >&2\nexit 1\n";
+    ASSERT_EQ(chmod((fake + "/ffmpeg").c_str(), 0755), 0);
+    const std::string file = dir + "/mine.mp4", mine = "a video the user made, not the tool\n";
+    std::ofstream(file) << mine;
+
+    Tool failing;
+    ASSERT_TRUE(failing.start({"--video", file, "--size", "64x36", "--from", "118", "--to", "118.5"},
+                              (fake + ":/usr/bin:/bin").c_str()));
+    EXPECT_EQ(failing.finish(), 1) << failing.text;
+    EXPECT_NE(failing.text.find("ffmpeg failed (exit status 1); nothing was written to " + file), std::string::npos)
+        << failing.text;
+    EXPECT_EQ(fileBytes(file), mine) << "the file that had the name was destroyed";
+    EXPECT_EQ(filesEndingIn(dir, ".mp4", true), std::vector<std::string>{"mine.mp4"});
+
+    Tool working;
+    ASSERT_TRUE(working.start({"--video", file, "--size", "64x36", "--from", "118", "--to", "118.5"}));
+    EXPECT_EQ(working.finish(), 0) << working.text;
+    EXPECT_EQ(probeStreams(file).size(), 2u) << "the finished export did not take the name";
+    EXPECT_EQ(filesEndingIn(dir, ".mp4", true), std::vector<std::string>{"mine.mp4"});
 }

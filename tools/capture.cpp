@@ -10,8 +10,14 @@
 //
 // Rendering a time is deterministic. Where a scene carries state from frame to frame (the
 // greetings scene, 120 to 195 s), the frame is reached by replaying the frames before it from
-// the start of that window on a fixed grid (--replay-rate, 60 per second by default); times
-// there are taken on that grid, and all requested times are rendered in ascending order.
+// the start of that window on a fixed grid (--replay-rate; by default the frame rate of a
+// sequence or video, which the grid then runs through, else 60 per second); times there are
+// taken on that grid, and all requested times are rendered in ascending order.
+//
+// A video's frame n shows from A + n/fps to A + (n+1)/fps, and is sampled in its middle,
+// as a viewer's frame would be: never exactly on a cut, where the timeline's windows, open at
+// both ends, leave no scene to draw (60, 120, 197, 255 and 285 s would each flash black),
+// and within half a frame of the sound that plays with it.
 #include "capture_clock.h"   // setCaptureTime, setCaptureFallbackLogo
 #include "offscreen.h"       // headless context, read-back, PNG writing
 #include "video.h"           // frames piped to ffmpeg with the soundtrack
@@ -45,7 +51,8 @@ struct Options {
     std::string out = "shots";       // --out, without a trailing slash
     std::string video;               // --video FILE: one video file instead of images
     bool sizeGiven = false, outGiven = false;
-    double replayRate = 60;
+    double replayRate = 0;           // --replay-rate; without it the frame rate, or 60 for --at
+    bool replayGiven = false;
     int supersample = 1;             // render N times larger and average down
     bool glutOverlay = false;
 };
@@ -118,6 +125,7 @@ static bool parse(int argc, char **argv, Options &o)
                 return false;
             }
             (!strcmp(arg, "--from") ? o.from : !strcmp(arg, "--to") ? o.to : !strcmp(arg, "--fps") ? o.fps : o.replayRate) = v;
+            o.replayGiven |= !strcmp(arg, "--replay-rate");
         } else if (!strcmp(arg, "--supersample")) {
             double v;
             if (!number(next, v) || v != std::floor(v) || v < 1 || v > 4) {
@@ -141,7 +149,7 @@ static bool parse(int argc, char **argv, Options &o)
         puts("vandrel-capture: the supersampled size must stay within 8192 x 8192");
         return false;
     }
-    if (o.replayRate < 1 || o.replayRate > 1000) {
+    if (o.replayGiven && (o.replayRate < 1 || o.replayRate > 1000)) {
         puts("vandrel-capture: --replay-rate must lie between 1 and 1000");
         return false;
     }
@@ -195,6 +203,19 @@ static bool makeDirectory(const std::string &path)
 // Index on the replay grid of the last frame drawn inside a stateful window, and that window.
 static long replayedIndex = 0;
 static const StatefulWindow *replayedWindow = nullptr;
+// An instant the replay grid runs through: a window's start, or the first frame of a
+// sequence or video whose rate the grid follows, so that its frames fall on the grid.
+static double gridAnchor = -1;
+
+// Where a window's replay grid sits between whole steps of 1/rate from its start, in [0, 1).
+static double gridPhase(const StatefulWindow &w, double rate)
+{
+    if (gridAnchor < 0)
+        return 0;
+    double phase = (gridAnchor - w.from) * rate;
+    phase -= std::floor(phase + 1e-6);
+    return phase < 1e-6 ? 0 : phase;
+}
 
 // Draws a frame whose only purpose is to carry the scenes' state forward: the scenes run, but
 // a one-pixel scissor spares the rasteriser, and the post-process pass is skipped.
@@ -209,24 +230,28 @@ static void replayFrame(double time)
 }
 
 // The instant that is rendered for a requested time: the time itself, or inside a stateful
-// window the grid instant at or just after it, with every grid frame before it replayed
-// (counted in *replayed; -1 outside the stateful windows).
+// window the grid instant at it or just before it (the first one, for a time before that),
+// with every grid frame before it replayed (counted in *replayed; -1 outside the stateful
+// windows). Grid instant j of a window lies at its start + (j + phase) / rate.
 static double reach(double t, double rate, long *replayed)
 {
     *replayed = -1;
     for (const StatefulWindow &w : statefulWindows) {
         if (!(t > w.from && t < w.to))
             continue;
-        long target = std::max(1L, (long)std::floor((t - w.from) * rate + 1e-6));
-        while (target > 1 && w.from + target / rate >= w.to)   // stay inside the open window
+        double phase = gridPhase(w, rate);
+        long first = phase > 0 ? 0 : 1;   // the first grid instant inside the open window
+        auto at = [&](long j) { return w.from + (j + phase) / rate; };
+        long target = std::max(first, (long)std::floor((t - w.from) * rate - phase + 1e-6));
+        while (target > first && at(target) >= w.to)   // stay inside the open window
             target--;
-        long k = replayedWindow == &w ? replayedIndex + 1 : 1;
+        long k = replayedWindow == &w ? replayedIndex + 1 : first;
         *replayed = 0;
         for (; k < target; k++, ++*replayed)
-            replayFrame(w.from + k / rate);
+            replayFrame(at(k));
         replayedWindow = &w;
         replayedIndex = target;
-        return w.from + target / rate;
+        return at(target);
     }
     return t;
 }
@@ -358,7 +383,7 @@ static int exportVideo(Options &o)
         for (; done < total && !stopSignal && piped; done++) {
             long replayed;
             double instant;
-            std::vector<uint8_t> rgba = renderInstant(o.from + done / o.fps, o, &instant, &replayed);
+            std::vector<uint8_t> rgba = renderInstant(o.from + (done + 0.5) / o.fps, o, &instant, &replayed);
             for (size_t i = 0, n = (size_t)o.width * o.height; i < n; i++)
                 for (int c = 0; c < 3; c++)
                     rgb[i * 3 + c] = rgba[i * 4 + c];
@@ -370,15 +395,18 @@ static int exportVideo(Options &o)
             done--;   // the last frame did not reach ffmpeg
         progress(done, total, started, true);
         int ffmpeg = videoClose(v);
-        if (ffmpeg != 0 || done == 0) {
-            // Nothing usable: no half-file is left behind to be taken for a video.
+        bool usable = ffmpeg == 0 && done > 0;
+        if (!videoFinish(v, usable)) {
+            status = 1;
+        } else if (!usable) {
+            // Nothing usable: the unfinished file is gone, and a file that had the name keeps it.
             if (done == 0 && stopSignal)
-                printf("vandrel-capture: interrupted before the first frame; %s was removed\n", o.video.c_str());
+                printf("vandrel-capture: interrupted before the first frame; nothing was written to %s\n", o.video.c_str());
             else if (ffmpeg < 0)
-                printf("vandrel-capture: ffmpeg was killed; %s was removed\n", o.video.c_str());
+                printf("vandrel-capture: ffmpeg was killed; nothing was written to %s\n", o.video.c_str());
             else
-                printf("vandrel-capture: ffmpeg failed (exit status %d); %s was removed\n", ffmpeg, o.video.c_str());
-            unlink(o.video.c_str());
+                printf("vandrel-capture: ffmpeg failed (exit status %d); nothing was written to %s\n", ffmpeg,
+                       o.video.c_str());
             status = stopSignal ? 128 + (int)stopSignal : 1;
         } else if (done < total) {
             printf("vandrel-capture: interrupted after %ld of %ld frames: %s is a playable video of "
@@ -404,6 +432,13 @@ int main(int argc, char **argv)
     }
     tuneAllocator(argv);
 
+    // The tunnel is replayed at the frame rate of a sequence or video, through its frames
+    // (a video's in their middle), unless a rate is asked for; captures at given times use 60.
+    if (!o.replayGiven) {
+        o.replayRate = o.fps > 0 ? o.fps : 60;
+        if (o.fps > 0)
+            gridAnchor = o.from + (o.video.empty() ? 0 : 0.5 / o.fps);
+    }
     if (!o.video.empty())
         return exportVideo(o);
     if (!makeDirectory(o.out))

@@ -5,6 +5,11 @@
 // player does (ffmpeg's own Vorbis decoder places the track 104 samples differently), into
 // an unnamed temporary file that ffmpeg reads as raw samples on its descriptor 3.
 //
+// ffmpeg writes a temporary file in the video's folder (a name starting with a dot, ending
+// with the video's own name, so its extension still chooses the container); a rename gives it
+// the video's name once ffmpeg has finished it, and a failure removes it: a file the user had
+// under that name is never lost to an export that did not happen.
+//
 // ffmpeg runs in a process group of its own, so Ctrl+C at the terminal reaches only the tool:
 // the tool stops after the frame under way and closes the pipe, and ffmpeg finishes a
 // playable file from the frames it got.
@@ -14,12 +19,12 @@
 #include <fcntl.h>               // O_CLOEXEC, O_TMPFILE
 #include <signal.h>              // SIGPIPE, SIGINT back to default in ffmpeg
 #include <spawn.h>               // posix_spawnp with a process group of its own
-#include <sys/stat.h>            // stat: executables on PATH
+#include <sys/stat.h>            // stat: executables on PATH; umask, fchmod
 #include <sys/wait.h>            // waitpid
 #include <unistd.h>              // pipe2, write, close
 #include <cerrno>                // EINTR, ENOENT
 #include <cstdio>                // printf, snprintf
-#include <cstdlib>               // getenv
+#include <cstdlib>               // getenv, mkstemps
 #include <algorithm>             // std::min, std::fill
 #include <cmath>                 // llround
 #include <cstring>               // strerror, strlen
@@ -130,6 +135,27 @@ static bool mp4Family(const std::string &path)
     return false;
 }
 
+// Creates the temporary file beside `path` that ffmpeg will write: its name, or empty with a
+// line on stdout. Its permissions are those a new file would get.
+static std::string createPartial(const std::string &path)
+{
+    size_t slash = path.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string suffix = "-" + name;
+    std::string partial = (slash == std::string::npos ? "" : dir) + ".vandrel-capture-XXXXXX" + suffix;
+    int fd = mkstemps(&partial[0], (int)suffix.size());
+    if (fd < 0) {
+        printf("vandrel-capture: cannot write in the folder of %s: %s\n", path.c_str(), strerror(errno));
+        return "";
+    }
+    mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+    close(fd);
+    return partial;
+}
+
 bool videoOpen(VideoExport &v, const char *path, int width, int height, double fps, double from,
                double seconds, const char *soundtrack)
 {
@@ -140,11 +166,16 @@ bool videoOpen(VideoExport &v, const char *path, int width, int height, double f
     int sound = decodeSpan(soundtrack, from, seconds, &rate, &channels);
     if (sound < 0)
         return false;
+    v.partial = createPartial(v.path);
+    if (v.partial.empty()) {
+        close(sound);
+        return false;
+    }
     char size[32];
     snprintf(size, sizeof size, "%dx%d", width, height);
     // "file:" keeps a name that starts with "-" or looks like a URL a plain file. The output
     // ends with the video stream (-shortest) when the frames stop early.
-    std::string output = std::string("file:") + path;
+    std::string output = "file:" + v.partial;
     std::vector<std::string> args = {
         "ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
         "-f", "rawvideo", "-pix_fmt", "rgb24", "-video_size", size, "-framerate", decimal(fps), "-i", "pipe:0",
@@ -166,6 +197,7 @@ bool videoOpen(VideoExport &v, const char *path, int width, int height, double f
     if (pipe2(fds, O_CLOEXEC) != 0) {
         printf("vandrel-capture: no pipe for ffmpeg: %s\n", strerror(errno));
         close(sound);
+        videoFinish(v, false);
         return false;
     }
     posix_spawn_file_actions_t actions;
@@ -191,6 +223,7 @@ bool videoOpen(VideoExport &v, const char *path, int width, int height, double f
         printf("vandrel-capture: ffmpeg cannot be started: %s\n", strerror(rc));
         close(fds[1]);
         v.pid = -1;
+        videoFinish(v, false);
         return false;
     }
     v.fd = fds[1];
@@ -223,4 +256,22 @@ int videoClose(VideoExport &v)
         ;
     v.pid = -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool videoFinish(VideoExport &v, bool keep)
+{
+    if (v.partial.empty())
+        return true;
+    std::string partial = v.partial;
+    v.partial.clear();
+    if (!keep) {
+        unlink(partial.c_str());
+        return true;
+    }
+    if (rename(partial.c_str(), v.path.c_str()) != 0) {
+        printf("vandrel-capture: the finished video cannot take the name %s (%s); it is %s\n", v.path.c_str(),
+               strerror(errno), partial.c_str());
+        return false;
+    }
+    return true;
 }

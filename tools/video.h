@@ -1,6 +1,8 @@
 // video.h - the capture tool's video export: rendered frames go as raw RGB through a pipe to
 // ffmpeg, which encodes them (H.264, 4:2:0) and muxes the soundtrack cut to the same span of
-// demo time, so picture and sound start together.
+// demo time, so picture and sound start together. ffmpeg writes under a temporary name in
+// the video's folder; only a finished file takes the video's name, so a failed export never
+// destroys a file that had it.
 #pragma once
 #include <sys/types.h>   // pid_t
 #include <cstdint>
@@ -10,6 +12,7 @@ struct VideoExport {
     pid_t pid = -1;          // the ffmpeg process
     int fd = -1;             // the write end of its standard input
     std::string path;        // the video file
+    std::string partial;     // what ffmpeg writes until it has finished, beside `path`
     size_t frameBytes = 0;   // width * height * 3
 };
 
@@ -17,7 +20,7 @@ struct VideoExport {
 bool findOnPath(const char *name);
 // The length of an Ogg Vorbis file in seconds, or a negative number if it cannot be read.
 double soundtrackSeconds(const char *path);
-// Starts ffmpeg writing `path` from width x height RGB frames at `fps`, with `seconds` of
+// Starts ffmpeg writing (under a temporary name beside `path`) from width x height RGB frames at `fps`, with `seconds` of
 // `soundtrack` from `from` on as its sound (silence past the track's end), decoded as the
 // demo's player decodes it; the file ends with the last frame written. False with a line on
 // stdout when the sound cannot be cut or ffmpeg cannot be started.
@@ -29,3 +32,6 @@ bool videoWriteFrame(VideoExport &v, const uint8_t *rgb);
 // Ends the input and waits for ffmpeg to finish the file: its exit status, -1 if it died by a
 // signal or was never started.
 int videoClose(VideoExport &v);
+// After videoClose: gives the file written the video's name when `keep`, or removes it.
+// False with a line on stdout when the file cannot take its name.
+bool videoFinish(VideoExport &v, bool keep);
