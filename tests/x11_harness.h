@@ -275,6 +275,7 @@ struct Child {
     std::string output_path;
     int status = -1;        // exit status, or -1 when killed or not started
     bool timed_out = false;
+    std::string folder;     // the working folder it starts in; empty: this process's
 
     // Starts argv[0] (searched in PATH) with the test's environment changed by `set`
     // ("NAME=value") and `unset` ("NAME"); the caller waits for it with finish().
@@ -308,6 +309,8 @@ struct Child {
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, output_path.c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (!folder.empty())   // after the output is opened: its path is relative to ours
+            posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
         int rc = posix_spawnp(&pid, cargv[0], &actions, NULL, cargv.data(), cenv.data());
         posix_spawn_file_actions_destroy(&actions);
         if (rc != 0)
