@@ -12,6 +12,7 @@
 #include <sys/wait.h>   // waitpid
 #include <time.h>       // clock_gettime
 #include <unistd.h>     // usleep, close
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -374,4 +375,35 @@ inline bool clickAt(Window w, int x, int y)
     // No --sync: it waits for a motion that never comes when the pointer is there already.
     return xdotool({"mousemove", "--window", std::to_string(w), std::to_string(x),
                     std::to_string(y), "sleep", "0.1", "click", "1"});
+}
+
+// What window w shows now in its top-left width x height, read from the X server: RGBA bytes,
+// top row first; empty when the window cannot be read.
+inline std::vector<uint8_t> windowPixels(Display *dpy, Window w, int width, int height)
+{
+    std::vector<uint8_t> rgba;
+    XImage *image = XGetImage(dpy, w, 0, 0, width, height, AllPlanes, ZPixmap);
+    if (!image)
+        return rgba;
+    rgba.resize((size_t)width * height * 4);
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++) {
+            unsigned long pixel = XGetPixel(image, x, y);
+            uint8_t *q = &rgba[((size_t)y * width + x) * 4];
+            q[0] = (uint8_t)((pixel & image->red_mask) >> __builtin_ctzl(image->red_mask));
+            q[1] = (uint8_t)((pixel & image->green_mask) >> __builtin_ctzl(image->green_mask));
+            q[2] = (uint8_t)((pixel & image->blue_mask) >> __builtin_ctzl(image->blue_mask));
+            q[3] = 255;
+        }
+    XDestroyImage(image);
+    return rgba;
+}
+
+// The name the kernel gives process pid (/proc/PID/comm, as ps and pgrep show it); "" if gone.
+inline std::string processName(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    std::getline(in, name);
+    return name;
 }

@@ -19,7 +19,8 @@
 #include "gl.h"              // scissor for the replay frames
 #include "matrix.h"          // perspectiveMatrix: the projection as the director built it
 #include "timeline.h"        // FIELD_OF_VIEW, PICTURE_ASPECT, NEAR_PLANE, FAR_PLANE
-#include "allocator.h"       // tuneAllocator
+#include "allocator.h"       // keepFreedMemory
+#include "runfolder.h"       // enterRunFolder, startedFrom: paths of the demo and of the user
 #include <sys/stat.h>        // mkdir
 #include <signal.h>          // sigaction: an interrupted export still finishes its file
 #include <unistd.h>          // isatty: progress in place on a terminal
@@ -410,7 +411,10 @@ int main(int argc, char **argv)
         usage();
         return 2;
     }
-    tuneAllocator(argv);
+    keepFreedMemory();
+    enterRunFolder();
+    o.out = startedFrom(o.out);
+    o.video = startedFrom(o.video);
 
     if (!o.video.empty())
         return exportVideo(o);
