@@ -1,7 +1,7 @@
 // first_frame.h - what the start-up benchmarks read from a program into which
-// bench/firstswap.c is preloaded: the moment of its first buffer swap, with the page faults
-// and CPU time it took to get there; and a run that waits for that swap and ends the program
-// with Escape.
+// bench/firstswap.c is preloaded: the moment of its first buffer swap, with the page faults,
+// CPU time and peak resident memory it took to get there; and a run that waits for that swap
+// and ends the program with Escape.
 #pragma once
 #include "x11_harness.h"   // Child, typeEscape
 #include "bench_util.h"    // benchNow
@@ -14,6 +14,7 @@ struct FirstFrame {
     long minorFaults = -1;   // page faults of the whole process until then
     long majorFaults = -1;
     double cpu = -1;         // user and system CPU seconds of all its threads until then
+    long peakKb = -1;        // the most memory resident until then
 };
 
 // What the preloaded library said about the program's first swap (at -1 if nothing yet).
@@ -23,8 +24,8 @@ inline FirstFrame firstFrameOf(const Child &program)
     std::string out = program.output();
     size_t at = out.find("first swap ");
     if (at != std::string::npos &&
-        sscanf(out.c_str() + at, "first swap %lf faults %ld %ld cpu %lf", &f.at, &f.minorFaults, &f.majorFaults,
-               &f.cpu) < 1)
+        sscanf(out.c_str() + at, "first swap %lf faults %ld %ld cpu %lf peak %ld", &f.at, &f.minorFaults,
+               &f.majorFaults, &f.cpu, &f.peakKb) < 1)
         f.at = -1;
     return f;
 }

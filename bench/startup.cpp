@@ -1,11 +1,11 @@
 // startup.cpp - bench_startup: how long the programs take to start.
 //
 // By default: `vandrel_glut 1280 720` from process start to its first buffer swap (marked by
-// bench/firstswap.c, preloaded), with the page faults and CPU time of the process until then;
-// two starts that are not counted, then the median of ten warm starts. Given programs
-// (`bench_startup OLD/vandrel_glut NEW/vandrel_glut`), it starts them in turn, each in the
-// folder it sits in, so two builds are compared in one sitting on a machine whose load moves.
-// The load average is printed before and after.
+// bench/firstswap.c, preloaded), with the page faults, CPU time and peak resident memory of
+// the process until then; two starts that are not counted, then the median of ten warm
+// starts. Given programs (`bench_startup OLD/vandrel_glut NEW/vandrel_glut`), it starts them
+// in turn, each in the folder it sits in, so two builds are compared in one sitting on a
+// machine whose load moves. The load average is printed before and after.
 //
 // `bench_startup --cuts [SECONDS [WxH]]`: the real program (`vandrel_swaps`: the real main,
 // director, scenes and music, the dialog answered, every frame timestamped) for SECONDS (332
@@ -148,16 +148,17 @@ static int glutStarts(const std::vector<std::string> &programs)
         }
     printf("load average after:  %.2f\n", loadAverage());
     for (size_t p = 0; p < programs.size(); p++) {
-        std::vector<double> ms, faults, cpu;
+        std::vector<double> ms, faults, cpu, peak;
         for (const FirstFrame &f : runs[p]) {
             ms.push_back(f.at);
             faults.push_back((double)(f.minorFaults + f.majorFaults));
             cpu.push_back(f.cpu);
+            peak.push_back((double)f.peakKb / 1024);
         }
         printf("%s 1280 720, process start to first swap, %d warm starts:\n", programs[p].c_str(), measured);
-        printf("  median %.0f ms (%.0f to %.0f); page faults median %.0f; CPU median %.2f s\n",
-               percentile(ms, 0.5), percentile(ms, 0), percentile(ms, 1), percentile(faults, 0.5),
-               percentile(cpu, 0.5));
+        printf("  median %.0f ms (%.0f to %.0f); page faults median %.0f; CPU median %.2f s;"
+               " peak resident median %.0f MB\n", percentile(ms, 0.5), percentile(ms, 0), percentile(ms, 1),
+               percentile(faults, 0.5), percentile(cpu, 0.5), percentile(peak, 0.5));
         printf("  ms:");
         for (double v : ms)
             printf(" %.0f", v);
