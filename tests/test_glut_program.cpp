@@ -25,6 +25,16 @@ protected:
             return None;
         return watch.waitMappedNamed("Vandrel", timeout);
     }
+    // The window's width once the toolkit has made it full screen, which it does when its loop
+    // runs, after the demo has loaded (minutes under the sanitizers); what it has at the deadline.
+    int fullScreenWidth(Window w)
+    {
+        XWindowAttributes a;
+        double end = harnessNow() + 400;
+        while (XGetWindowAttributes(watch.dpy, w, &a) && a.width != 1920 && harnessNow() < end)
+            usleep(100000);
+        return a.width;
+    }
     // True while the program has not ended.
     bool running()
     {
@@ -82,12 +92,9 @@ TEST_F(GlutProgram, TheWholeProgramCoversTheScreenAndEndsOnEscape)
     // The window shows before the demo loads (minutes under the sanitizers).
     Window w = start(VANDREL_GLUT, {"1280", "720"}, 120);
     ASSERT_NE(w, None) << program.output();
-    // The toolkit goes full screen once its loop runs, after the demo has loaded.
+    EXPECT_EQ(fullScreenWidth(w), 1920) << "full screen on the 1920x1080 test screen";
     XWindowAttributes a;
-    double end = harnessNow() + 400;
-    while (XGetWindowAttributes(watch.dpy, w, &a) && a.width != 1920 && harnessNow() < end)
-        usleep(100000);
-    EXPECT_EQ(a.width, 1920) << "full screen on the 1920x1080 test screen";
+    ASSERT_TRUE(XGetWindowAttributes(watch.dpy, w, &a));
     EXPECT_EQ(a.height, 1080);
     ASSERT_TRUE(typeEscape(w));
     EXPECT_EQ(program.finish(400), 0) << program.output();
@@ -103,17 +110,13 @@ TEST_F(GlutProgram, FromTheRootFolderItPlaysUnderItsOwnName)
     program.folder = "/";
     Window w = start(VANDREL_GLUT, {"640", "360"}, 120);
     ASSERT_NE(w, None) << program.output();
-    XWindowAttributes a;
-    double end = harnessNow() + 400;
-    while (XGetWindowAttributes(watch.dpy, w, &a) && a.width != 1920 && harnessNow() < end)
-        usleep(100000);
-    ASSERT_EQ(a.width, 1920) << "the demo never finished loading\n" << program.output();
+    ASSERT_EQ(fullScreenWidth(w), 1920) << "the demo never finished loading\n" << program.output();
     // The screen, which the window covers (a window reaching past the screen cannot be read).
     Window root = DefaultRootWindow(watch.dpy);
     XWindowAttributes screen;
     ASSERT_TRUE(XGetWindowAttributes(watch.dpy, root, &screen));
     size_t lit = 0;
-    for (end = harnessNow() + 60; harnessNow() < end && lit < 2000; usleep(200000)) {
+    for (double end = harnessNow() + 60; harnessNow() < end && lit < 2000; usleep(200000)) {
         std::vector<uint8_t> px = windowPixels(watch.dpy, root, screen.width, screen.height);
         lit = 0;
         for (size_t i = 0; i < px.size(); i += 4)
