@@ -11,6 +11,7 @@
 #include "dialog_harness.h"   // measureDialog: where vandrel's "Demo" button is
 #include "x11_harness.h"      // Child, WindowWatch, clickAt, addScreenMode, screen modes
 #include "bench_util.h"       // benchNow, benchCpu, percentile
+#include "first_frame.h"      // untilFirstFrame: the preloaded library's report
 #define OV_EXCLUDE_STATIC_CALLBACKS
 #include <vorbis/vorbisfile.h>  // the whole-track decoding for comparison
 #include <cstdio>
@@ -78,27 +79,6 @@ static void soundFigures()
     closeSoundDevice();
 }
 
-// The moment of the program's first buffer swap, as the preloaded library wrote it; -1 if none.
-static double firstSwap(const Child &program)
-{
-    std::string out = program.output();
-    size_t at = out.find("first swap ");
-    return at == std::string::npos ? -1 : atof(out.c_str() + at + 11);
-}
-
-// Waits for the first swap of the program whose window is w, ends it with Escape, and returns
-// the milliseconds from `start` to that swap; -1 when there was no window or no frame.
-static double untilFirstFrame(Child &program, Window w, double start)
-{
-    double end = benchNow() + 60, shown = -1;
-    while (w != None && (shown = firstSwap(program)) < 0 && benchNow() < end)
-        usleep(5000);
-    if (w != None)
-        typeEscape(w);
-    program.finish(60);
-    return shown < 0 ? -1 : (shown - start) * 1e3;
-}
-
 // vandrel_glut 1280 720: process start to its first frame.
 static double glutStartup()
 {
@@ -107,7 +87,7 @@ static double glutStartup()
     double start = benchNow();
     if (!watch.open() || !program.start({VANDREL_GLUT, "1280", "720"}, {"LD_PRELOAD=" FIRSTSWAP}))
         return -1;
-    return untilFirstFrame(program, watch.waitMappedNamed("Vandrel", 60), start);
+    return untilFirstFrame(program, watch.waitMappedNamed("Vandrel", 60), start).at;
 }
 
 // vandrel, full screen at 1024x768: from the click on "Demo" to its first frame.
@@ -124,7 +104,7 @@ static double vandrelStartup(const DialogSpots &spots)
         program.finish(0);
         return -1;
     }
-    return untilFirstFrame(program, watch.waitMappedOfSize(1024, 768, 60), start);
+    return untilFirstFrame(program, watch.waitMappedOfSize(1024, 768, 60), start).at;
 }
 
 int main()

@@ -1,6 +1,9 @@
 // loaders.cpp - start-up loader throughput: our OBJ parser beside tinyobjloader, and our PNG
 // decode beside libpng's simplified read API, on the same files; the GL upload of each is
-// timed on its own in a headless context. Prints medians and ratios.
+// timed on its own in a headless context. Prints medians and ratios. Then the upload of the
+// four logos with their mipmaps as a fresh process does it at start-up: level 0 first and the
+// chain after it (glTexImage2D, glGenerateMipmap) against storage for the whole chain at once
+// (glTexStorage2D, glTexSubImage2D, glGenerateMipmap), in time and page faults.
 //
 //   bench_loaders [file.obj | file.png] ...   (default: real models and images, see below)
 #include "mesh3d.h"       // readOBJ, loadOBJ, freeMesh3D
@@ -17,6 +20,7 @@
 #include <string>
 #include <vector>
 #include <malloc.h>       // mallopt: keep freed memory for the warm runs
+#include <sys/resource.h> // getrusage: page faults of the logo uploads
 #include <sys/stat.h>
 #include <unistd.h>       // getpid for the cold runs
 
@@ -233,6 +237,79 @@ void benchPng(const std::string &path, bool haveGL)
     }
 }
 
+// The four logos, decoded, then uploaded with their mipmaps the one way or the other in this
+// fresh process; prints the milliseconds and page faults of the uploads alone.
+void uploadLogosOnce(bool wholeChain)
+{
+    const char *names[4] = {"brellix", "korrindax", "velgard_2013", "vandrel"};
+    unsigned char *images[4];
+    int w[4], h[4], c[4];
+    for (int i = 0; i < 4; i++) {
+        std::string path = std::string(VANDREL_RUN_DIR) + "/data/texture/" + names[i] + ".png";
+        FILE *fp = fopen(path.c_str(), "rb");
+        images[i] = fp ? decodePNG(fp, path.c_str(), 16384, &w[i], &h[i], &c[i]) : nullptr;
+        if (fp)
+            fclose(fp);
+        if (!images[i] || c[i] != 4 || !offscreenCreate(64, 64))
+            return;
+    }
+    rusage before, after;
+    getrusage(RUSAGE_SELF, &before);
+    auto start = Clock::now();
+    for (int i = 0; i < 4; i++) {
+        GLuint tex;
+        glGenTextures(1, &tex);
+        glBindTexture(GL_TEXTURE_2D, tex);
+        if (wholeChain) {
+            int levels = 1;
+            for (int side = std::max(w[i], h[i]); side > 1; side /= 2)
+                levels++;
+            glTexStorage2D(GL_TEXTURE_2D, levels, GL_RGBA8, w[i], h[i]);
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w[i], h[i], GL_RGBA, GL_UNSIGNED_BYTE, images[i]);
+        } else {
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w[i], h[i], 0, GL_RGBA, GL_UNSIGNED_BYTE, images[i]);
+        }
+        glGenerateMipmap(GL_TEXTURE_2D);
+    }
+    glFinish();
+    double ms = msSince(start);
+    getrusage(RUSAGE_SELF, &after);
+    printf("%.3f %ld\n", ms, after.ru_minflt - before.ru_minflt);
+}
+
+// Medians over fresh processes of uploadLogosOnce, both ways, run in turn.
+void benchLogoUploads()
+{
+    std::vector<double> ms[2], faults[2];
+    for (int i = 0; i < 7; i++)
+        for (int way = 0; way < 2; way++) {
+            std::string cmd = "/proc/" + std::to_string(getpid()) + "/exe --once " +
+                              (way ? "logos-storage" : "logos-teximage") + " -";
+            FILE *p = popen(cmd.c_str(), "r");
+            double t = -1, f = -1;
+            if (p) {
+                if (fscanf(p, "%lf %lf", &t, &f) != 2)
+                    t = -1;
+                pclose(p);
+            }
+            if (t >= 0) {
+                ms[way].push_back(t);
+                faults[way].push_back(f);
+            }
+        }
+    if (ms[0].empty() || ms[1].empty()) {
+        puts("logo uploads: no GL context or no logos in the run folder, skipped");
+        return;
+    }
+    for (auto *v : {&ms[0], &ms[1], &faults[0], &faults[1]})
+        std::sort(v->begin(), v->end());
+    printf("Four 1920x1080 logos with mipmaps, fresh process, median of %zu\n", ms[0].size());
+    printf("  level 0, then the chain (glTexImage2D, glGenerateMipmap):   %8.2f ms, %6.0f page faults\n",
+           ms[0][ms[0].size() / 2], faults[0][faults[0].size() / 2]);
+    printf("  the whole chain at once (glTexStorage2D, glTexSubImage2D):  %8.2f ms, %6.0f page faults\n",
+           ms[1][ms[1].size() / 2], faults[1][faults[1].size() / 2]);
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -242,6 +319,10 @@ int main(int argc, char **argv)
         std::string kind = argv[2], path = argv[3];
         int w, h, c;
         auto start = Clock::now();
+        if (kind == "logos-teximage" || kind == "logos-storage") {
+            uploadLogosOnce(kind == "logos-storage");
+            return 0;
+        }
         if (kind == "ours-obj")
             oursObj(path);
         else if (kind == "tiny-obj")
@@ -278,5 +359,6 @@ int main(int argc, char **argv)
             benchPng(f, haveGL);
     }
     offscreenDestroy();
+    benchLogoUploads();
     return 0;
 }

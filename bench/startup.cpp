@@ -1,17 +1,28 @@
-// startup.cpp - bench_startup: the real program (`vandrel_swaps`: the real main, director,
-// scenes and music, the dialog answered, every frame timestamped) under the X server and
-// sound server of the environment (run it under scripts/with-services). Prints the start-up
-// from process start to the first presented frame (the dialog excluded: it is answered at
-// once), the demo time the first frame shows, and for each scene its first frame beside its
-// median frame (a frame's time: from the swap before it to its own swap).
-// Run it from the run folder: cd build/run && ../../scripts/with-services ../bench_startup [SECONDS [WxH]]
-// (332 s by default, to reach every scene; 1280x720 by default).
-#include "x11_harness.h"   // Child, harnessNow
+// startup.cpp - bench_startup: how long the programs take to start.
+//
+// By default: `vandrel_glut 1280 720` from process start to its first buffer swap (marked by
+// bench/firstswap.c, preloaded), with the page faults, CPU time and peak resident memory of
+// the process until then; two starts that are not counted, then the median of ten warm
+// starts. Given programs (`bench_startup OLD/vandrel_glut NEW/vandrel_glut`), it starts them
+// in turn, each in the folder it sits in, so two builds are compared in one sitting on a
+// machine whose load moves. The load average is printed before and after.
+//
+// `bench_startup --cuts [SECONDS [WxH]]`: the real program (`vandrel_swaps`: the real main,
+// director, scenes and music, the dialog answered, every frame timestamped) for SECONDS (332
+// by default, to reach every scene) at WxH (1280x720): its start-up, the demo time the first
+// frame shows, and for each scene its first frame beside its median frame (a frame's time:
+// from the swap before it to its own swap).
+//
+// Both under the X server and sound server of the environment, from the run folder:
+//   cd build/run && ../../scripts/with-services ../bench_startup
+#include "x11_harness.h"   // Child, WindowWatch, harnessNow
 #include "swap_report.h"   // readSwapReport
 #include "bench_util.h"    // percentile
+#include "first_frame.h"   // FirstFrame, untilFirstFrame
 #include "timeline.h"      // the scenes' windows
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 // A stretch of the timeline that starts with a cut: its name and its window.
@@ -37,10 +48,11 @@ static double startUp(const std::string &size)
     return r.swapped.empty() ? -1 : (r.swapped[0] - spawned) * 1e3;
 }
 
-int main(int argc, char **argv)
+// The real program's start-up and the first frame after each cut, over one long run.
+static int cutsRun(int argc, char **argv)
 {
-    double seconds = argc > 1 ? atof(argv[1]) : EMBRYO_END_TIME + 2;
-    std::string size = argc > 2 ? argv[2] : "1280x720";
+    double seconds = argc > 0 ? atof(argv[0]) : EMBRYO_END_TIME + 2;
+    std::string size = argc > 1 ? argv[1] : "1280x720";
     // The first start after the services came up pays for more than the program's own work
     // (the sound server still settling, files not yet cached): a few short runs first.
     std::vector<double> starts;
@@ -92,4 +104,87 @@ int main(int argc, char **argv)
         printf("  %-30s %9.2f %12.1f %10.1f %6.2f\n", s.name, s.from, first, median, first / median);
     }
     return 0;
+}
+
+// The load average of the last minute, as /proc/loadavg gives it.
+static double loadAverage()
+{
+    double load = -1;
+    if (FILE *f = fopen("/proc/loadavg", "r")) {
+        if (fscanf(f, "%lf", &load) != 1)
+            load = -1;
+        fclose(f);
+    }
+    return load;
+}
+
+// One start of `program 1280 720` in the folder it sits in, until its first swap.
+static FirstFrame glutStart(const std::string &program)
+{
+    WindowWatch watch;
+    Child child;
+    child.folder = program.substr(0, program.rfind('/') + 1);
+    double start = benchNow();
+    if (!watch.open() || !child.start({program, "1280", "720"}, {"LD_PRELOAD=" FIRSTSWAP}))
+        return FirstFrame();
+    return untilFirstFrame(child, watch.waitMappedNamed("Vandrel", 60), start);
+}
+
+// Warm starts of each program, in turn; the median of each.
+static int glutStarts(const std::vector<std::string> &programs)
+{
+    const int unmeasured = 2, measured = 10;
+    printf("load average before: %.2f\n", loadAverage());
+    std::vector<std::vector<FirstFrame>> runs(programs.size());
+    for (int i = 0; i < unmeasured + measured; i++)
+        for (size_t p = 0; p < programs.size(); p++) {
+            FirstFrame f = glutStart(programs[p]);
+            if (f.at < 0) {
+                printf("bench_startup: %s showed no frame\n", programs[p].c_str());
+                return 1;
+            }
+            if (i >= unmeasured)
+                runs[p].push_back(f);
+        }
+    printf("load average after:  %.2f\n", loadAverage());
+    for (size_t p = 0; p < programs.size(); p++) {
+        std::vector<double> ms, faults, cpu, peak;
+        for (const FirstFrame &f : runs[p]) {
+            ms.push_back(f.at);
+            faults.push_back((double)(f.minorFaults + f.majorFaults));
+            cpu.push_back(f.cpu);
+            peak.push_back((double)f.peakKb / 1024);
+        }
+        printf("%s 1280 720, process start to first swap, %d warm starts:\n", programs[p].c_str(), measured);
+        printf("  median %.0f ms (%.0f to %.0f); page faults median %.0f; CPU median %.2f s;"
+               " peak resident median %.0f MB\n", percentile(ms, 0.5), percentile(ms, 0), percentile(ms, 1),
+               percentile(faults, 0.5), percentile(cpu, 0.5), percentile(peak, 0.5));
+        printf("  ms:");
+        for (double v : ms)
+            printf(" %.0f", v);
+        printf("\n  page faults:");
+        for (double v : faults)
+            printf(" %.0f", v);
+        printf("\n");
+    }
+    return 0;
+}
+
+int main(int argc, char **argv)
+{
+    if (argc > 1 && !strcmp(argv[1], "--cuts"))
+        return cutsRun(argc - 2, argv + 2);
+    std::vector<std::string> programs(argv + 1, argv + argc);
+    if (programs.empty())
+        programs.push_back(VANDREL_GLUT);
+    for (std::string &p : programs) {
+        char *absolute = p[0] == '-' ? nullptr : realpath(p.c_str(), nullptr);
+        if (!absolute) {   // the program starts in its own folder: its path must not be relative
+            printf("usage: bench_startup [PROGRAM ...] | --cuts [SECONDS [WxH]]\n");
+            return 2;
+        }
+        p = absolute;
+        free(absolute);
+    }
+    return glutStarts(programs);
 }

@@ -12,7 +12,7 @@
 #include "mesh3d.h"    // loadOBJ, drawMesh3D, freeMesh3D
 #include "shader.h"    // loadShader, createProgram, bindVarToBuff, deleteProgram
 #include "sky.h"       // drawSky
-#include "texture.h"   // loadPNGTexture
+#include "texture.h"   // loadMipmappedPNGTexture
 #include "timeline.h"  // the logo cuts, the ant's place, the projection
 #include <cmath>       // sin, cos
 
@@ -48,11 +48,11 @@ static void drawIfLoaded(Mesh3D *mesh)
         drawMesh3D(mesh);
 }
 
-// Gives a texture of this scene mipmaps: the soil runs to the horizon and the ant's chitin is
-// seen from afar, and without them both would sparkle as the camera moves.
-static void addMipmaps(GLuint texture)
+// Loads a texture of this scene with mipmaps: the soil runs to the horizon and the ant's chitin
+// is seen from afar, and without them both would sparkle as the camera moves.
+static GLuint loadMipmapped(const char *filename)
 {
-    mipmapTexture(texture, GL_LINEAR_MIPMAP_LINEAR);
+    return loadMipmappedPNGTexture(filename, GL_LINEAR_MIPMAP_LINEAR);
 }
 
 // ---- public functions -------------------------------------------------------------------
@@ -117,12 +117,9 @@ void initAntScene(float *pmatrix)
     bindMesh(plant);
     bindMesh(ground);
 
-    anttext = loadPNGTexture("data/texture/hangya_textura.png");
-    groundtext = loadPNGTexture("data/texture/foldkep.png");
-    grasstext = loadPNGTexture("data/texture/fu_textura.png");
-    addMipmaps(anttext);
-    addMipmaps(groundtext);
-    addMipmaps(grasstext);
+    anttext = loadMipmapped("data/texture/hangya_textura.png");
+    groundtext = loadMipmapped("data/texture/foldkep.png");
+    grasstext = loadMipmapped("data/texture/fu_textura.png");
 }
 
 // One frame: the camera of the moment (and the projection where the path asks), then the draw.

@@ -120,11 +120,15 @@ void atomScene(double time)
     lookAt(camera, position, target, up);
     atomLightsAt(time, lightpos);
 
-    // The points read the same positions as the nucleus's lighting. A buffer that cannot be
-    // mapped keeps last frame's points (no write through a null pointer); this is said once.
+    // The points read the same positions as the nucleus's lighting. The whole store is
+    // written, so its old contents are given up (orphaned): the driver hands out fresh memory
+    // while the previous frame may still read the old, instead of waiting for that frame. A
+    // buffer that cannot be mapped keeps last frame's points (no write through a null
+    // pointer); this is said once.
     glBindVertexArray(lightvao);
     glBindBuffer(GL_ARRAY_BUFFER, lightvbo);
-    if (float *mapped = (float *)glMapBuffer(GL_ARRAY_BUFFER, GL_WRITE_ONLY)) {
+    if (float *mapped = (float *)glMapBufferRange(GL_ARRAY_BUFFER, 0, sizeof lightpos,
+                                                  GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT)) {
         for (int k = 0; k < 24; k++)
             mapped[k] = lightpos[k];
         glUnmapBuffer(GL_ARRAY_BUFFER);

@@ -7,7 +7,7 @@
 void PrepareVandrel() {}
 
 // No logo when none is scheduled: the overlay unit gets texture 0.
-GLuint LoadFallbackLogo() { return 0; }
+const char *FallbackLogoFile() { return nullptr; }
 
 // Demo time 0 is the end of loading.
 void StartDemoClock() { startTime(); }

@@ -10,7 +10,7 @@
 #include "mesh3d.h"     // loadOBJ, drawMesh3D, freeMesh3D
 #include "shader.h"     // loadShader, createProgram, relinkProgram, bindVarToBuff
 #include "sky.h"        // drawSky
-#include "texture.h"    // loadPNGTexture
+#include "texture.h"    // loadMipmappedPNGTexture
 #include "timeline.h"   // EMBRYO_STOP_TIME
 #include <cmath>        // sin, cos
 
@@ -48,10 +48,9 @@ void initEmbryoScene(float *pmatrix)
 {
     embryo = loadOBJ("data/embryo.obj");
     earth = loadOBJ("data/earth.obj");
-    earthtex = loadPNGTexture("data/texture/earth.png");
     // The globe shows the whole image at a fraction of its size; without mipmaps the coasts
     // would sparkle as it turns. One level per read keeps it cheap.
-    mipmapTexture(earthtex, GL_LINEAR_MIPMAP_NEAREST);
+    earthtex = loadMipmappedPNGTexture("data/texture/earth.png", GL_LINEAR_MIPMAP_NEAREST);
 
     embryoshaders[0] = loadShader(GL_VERTEX_SHADER, "shaders/embryo.vs");
     embryoshaders[1] = loadShader(GL_FRAGMENT_SHADER, "shaders/embryo.fs");

@@ -3,7 +3,6 @@
 // time is the music's play position, so picture and sound share one time base.
 #include "vandrel.h"      // the per-program hooks
 #include "gl.h"           // glewInit (this program's core is built with VANDREL_GLEW)
-#include "texture.h"      // loadPNGTexture
 #include "glut_sound.h"   // the music and its position
 #include <cstdio>         // printf
 #include <cstdlib>        // exit
@@ -22,7 +21,7 @@ void PrepareVandrel()
 }
 
 // The fifth logo, after the title's.
-GLuint LoadFallbackLogo() { return loadPNGTexture("data/texture/zero.png"); }
+const char *FallbackLogoFile() { return "data/texture/zero.png"; }
 
 // The music is loaded after all other content and starts at once: its first sample is time 0.
 void StartDemoClock()

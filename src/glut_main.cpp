@@ -9,7 +9,8 @@
 #include <GL/freeglut.h>   // window, callbacks, glutLeaveMainLoop, the close action
 #include "vandrel.h"       // InitVandrel, PlayVandrel, FreeVandrel
 #include <cstdlib>         // atoi
-#include "allocator.h"     // tuneAllocator
+#include "allocator.h"     // keepFreedMemory
+#include "runfolder.h"     // enterRunFolder: data/ and shaders/ found from any folder
 
 static bool released = false;   // FreeVandrel has run
 
@@ -38,7 +39,8 @@ static void close_event()
 // Command line, window, demo, loop; then release.
 int main(int argc, char **argv)
 {
-    tuneAllocator(argv);
+    keepFreedMemory();
+    enterRunFolder();
 
     int width = 1024, height = 768;
     if (argc == 3) {

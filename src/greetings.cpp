@@ -10,7 +10,7 @@
 
 #include "matrix.h"     // lookAt, translate, rotate, matrixMultiply4x4
 #include "shader.h"     // loadShader, createProgram, bindVarToBuff, deleteProgram
-#include "texture.h"    // loadPNGTexture, mipmapTexture
+#include "texture.h"    // loadMipmappedPNGTexture
 #include "timeline.h"   // ARCS_STOP_TIME, TUNNEL_SPEED, ARC_SPACING
 
 // ---- module state -----------------------------------------------------------------------
@@ -74,10 +74,8 @@ void initGreetings(float *pmatrix)
 
     // The logos are read from afar and up close: a full mipmap chain, blended between levels
     // so that a screen coming nearer does not step from one sharpness to the next.
-    for (int i = 0; i < GREETINGS_SCREENS; i++) {
-        imgarr[i] = loadPNGTexture(logoFiles[i]);
-        mipmapTexture(imgarr[i], GL_LINEAR_MIPMAP_LINEAR);
-    }
+    for (int i = 0; i < GREETINGS_SCREENS; i++)
+        imgarr[i] = loadMipmappedPNGTexture(logoFiles[i], GL_LINEAR_MIPMAP_LINEAR);
 
     if (keperno && msgprg) {
         glBindVertexArray(keperno->vao);

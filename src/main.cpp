@@ -4,7 +4,8 @@
 // The loop runs until Escape, a close request from the window manager, or an interrupt
 // (Ctrl+C, a terminal hang-up, kill): the iteration under way still completes, so exactly
 // one more frame follows, and then the normal shut-down restores the screen.
-#include "allocator.h"   // tuneAllocator
+#include "allocator.h"   // keepFreedMemory
+#include "runfolder.h"   // enterRunFolder: data/ and shaders/ found from any folder
 #include "bx_dialog.h"   // bxDialog: resolution and full screen, or leave
 #include "bx_music.h"    // InitMusic, SyncPlay, FreeMusic: the soundtrack
 #include "bx_x11.h"      // CreateScene, RestoreScene and the window's globals
@@ -51,9 +52,10 @@ static void drainEvents()
 }
 
 // Dialog, window, demo, music; frames until Escape; then release in reverse.
-int main(int, char **argv)
+int main()
 {
-    tuneAllocator(argv);
+    keepFreedMemory();
+    enterRunFolder();
 
     int width = 0, height = 0, fullscreen = 0;
     if (bxDialog(&width, &height, &fullscreen) == 1)

@@ -6,6 +6,10 @@
 // uploaded by channel count: 4 RGBA, 3 RGB, 2 RG (grey, alpha), 1 RED (grey). A file that
 // cannot be used prints one line naming it and gives the name 0; libpng's errors are caught
 // with setjmp and nothing half-built is left behind.
+//
+// The loader's blocks are its own mappings of whole 2 MB pages, used again from image to
+// image while the director loads and unmapped when it is done; a texture with mipmaps gets
+// storage for its whole chain at once (see loadMipmappedPNGTexture).
 #include "texture.h"
 #include <png.h>      // libpng read structures, transformations, png_jmpbuf
 #include <csetjmp>    // setjmp for libpng's error exits
@@ -13,10 +17,9 @@
 #include <cstdio>     // fopen, fread, printf, snprintf
 #include <cstdlib>    // malloc, aligned_alloc, free
 #include <sys/mman.h> // madvise: huge pages for large images
-#include <dirent.h>   // opendir: the folder decoded ahead
-#include <algorithm>  // std::sort
 #include <condition_variable>
-#include <cstring>    // strlen, strcmp
+#include <cstdint>    // uintptr_t: aligning the blocks
+#include <cstring>    // strcmp
 #include <mutex>
 #include <string>
 #include <thread>
@@ -26,19 +29,96 @@
 static const int kMaxSide = 16384;
 static const size_t kMaxImageBytes = (size_t)256 << 20;
 
-// A block for the working image, released with free(). The first touch of each fresh 4 KB
-// page costs tens of microseconds on the machines the demo is built on, so images of 4 MB and
-// more are asked for in 2 MB pages (transparent huge pages on request, plain pages otherwise).
-static unsigned char *allocImage(size_t bytes)
+// ---- working images -----------------------------------------------------------------
+// The first touch of each fresh 4 KB page costs tens of microseconds on the machines the demo
+// is built on, and the demo's images come to about 100 MB. The loader decodes into blocks of
+// whole 2 MB pages, mapped 2 MB-aligned and asked for as transparent huge pages (plain pages
+// where the kernel offers none), and while the director loads (between beginDecodingAhead and
+// endDecodingAhead) a block whose texture is made waits for the next image instead of going
+// back: the pages are touched once for all the images. Outside that, a block goes at once.
+// decodePNG's images are plain malloc blocks, for callers that free() them.
+
+// A working image: its samples and the size of the mapping they sit in (0: a malloc block).
+struct Pixels {
+    unsigned char *data = nullptr;
+    size_t mapped = 0;
+};
+
+static const size_t kBlockAlign = (size_t)2 << 20;   // one huge page
+static std::mutex blockLock;                // guards spareBlocks and keepingBlocks
+static std::vector<Pixels> spareBlocks;     // mapped blocks waiting for an image
+static bool keepingBlocks = false;          // while the director loads
+
+// A fresh mapping of at least `bytes`, 2 MB-aligned, asked for in huge pages; data nullptr when
+// the system has no memory for it.
+static Pixels mapBlock(size_t bytes)
 {
-    const size_t huge = (size_t)2 << 20;
-    if (bytes < 2 * huge)
-        return (unsigned char *)malloc(bytes);
-    size_t rounded = (bytes + huge - 1) & ~(huge - 1);
-    void *block = aligned_alloc(huge, rounded);
-    if (block)
-        madvise(block, rounded, MADV_HUGEPAGE);
-    return (unsigned char *)block;
+    Pixels p;
+    size_t size = (bytes + kBlockAlign - 1) & ~(kBlockAlign - 1);
+    void *raw = mmap(nullptr, size + kBlockAlign, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED)
+        return p;
+    // Trim the mapping to a 2 MB boundary at both ends: huge pages need the alignment.
+    uintptr_t start = ((uintptr_t)raw + kBlockAlign - 1) & ~(uintptr_t)(kBlockAlign - 1);
+    size_t head = start - (uintptr_t)raw;
+    if (head)
+        munmap(raw, head);
+    if (kBlockAlign - head)
+        munmap((void *)(start + size), kBlockAlign - head);
+    madvise((void *)start, size, MADV_HUGEPAGE);
+    p.data = (unsigned char *)start;
+    p.mapped = size;
+    return p;
+}
+
+// A block for an image of `bytes`: the smallest spare one it fits in, or a fresh one.
+static Pixels takeBlock(size_t bytes)
+{
+    {
+        std::lock_guard<std::mutex> lock(blockLock);
+        size_t best = spareBlocks.size();
+        for (size_t i = 0; i < spareBlocks.size(); i++)
+            if (spareBlocks[i].mapped >= bytes && (best == spareBlocks.size() || spareBlocks[i].mapped < spareBlocks[best].mapped))
+                best = i;
+        if (best < spareBlocks.size()) {
+            Pixels p = spareBlocks[best];
+            spareBlocks.erase(spareBlocks.begin() + (long)best);
+            return p;
+        }
+    }
+    return mapBlock(bytes);
+}
+
+// An image's memory given back: a malloc block is freed; a mapped one waits for the next image
+// while the director loads and is unmapped otherwise.
+static void releasePixels(Pixels p)
+{
+    if (!p.data)
+        return;
+    if (!p.mapped) {
+        free(p.data);
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(blockLock);
+        if (keepingBlocks) {
+            spareBlocks.push_back(p);
+            return;
+        }
+    }
+    munmap(p.data, p.mapped);
+}
+
+// Blocks are kept for the next image from now on (keep true), or every spare one is unmapped.
+static void keepBlocks(bool keep)
+{
+    std::lock_guard<std::mutex> lock(blockLock);
+    keepingBlocks = keep;
+    if (keep)
+        return;
+    for (Pixels &p : spareBlocks)
+        munmap(p.data, p.mapped);
+    spareBlocks.clear();
 }
 
 // What libpng reported when it gave up, for the one-line message.
@@ -70,15 +150,17 @@ static void refuse(bool quiet, const char *format, ...)
     va_end(args);
 }
 
-// The decoding proper, with libpng's setjmp exit; see decodePNG.
-static unsigned char *decode(FILE *fp, const char *name, int maxsize, int *width, int *height,
-                             int *channels, bool quiet)
+// The decoding proper, with libpng's setjmp exit; see decodePNG. The image goes into one of the
+// loader's blocks when `inBlock`, into a malloc block otherwise; data nullptr on failure.
+static Pixels decode(FILE *fp, const char *name, int maxsize, int *width, int *height, int *channels,
+                     bool quiet, bool inBlock)
 {
+    Pixels none;
     unsigned char signature[8];
     if (!fp || fread(signature, 1, sizeof signature, fp) != sizeof signature ||
         png_sig_cmp(signature, 0, sizeof signature) != 0) {
         refuse(quiet, "Cannot load texture \"%s\": not a PNG file\n", name);
-        return nullptr;
+        return none;
     }
 
     PngFailure failure = {"libpng error"};
@@ -88,18 +170,22 @@ static unsigned char *decode(FILE *fp, const char *name, int maxsize, int *width
     if (!png || !info || !endinfo) {
         refuse(quiet, "Cannot load texture \"%s\": out of memory for the decoder\n", name);
         png_destroy_read_struct(png ? &png : nullptr, info ? &info : nullptr, endinfo ? &endinfo : nullptr);
-        return nullptr;
+        return none;
     }
 
     // Changed after setjmp and read after a longjmp, hence volatile.
     unsigned char *volatile image = nullptr;
+    volatile size_t mapped = 0;
     png_bytep *volatile rows = nullptr;
     if (setjmp(png_jmpbuf(png))) {
         refuse(quiet, "Cannot load texture \"%s\": %s\n", name, failure.message);
         png_destroy_read_struct(&png, &info, &endinfo);
-        free(image);
+        Pixels failed;
+        failed.data = image;
+        failed.mapped = mapped;
+        releasePixels(failed);
         free(rows);
-        return nullptr;
+        return none;
     }
 
     png_init_io(png, fp);
@@ -112,7 +198,7 @@ static unsigned char *decode(FILE *fp, const char *name, int maxsize, int *width
         refuse(quiet, "Cannot load texture \"%s\": %u x %u is larger than the %d texel limit\n",
                name, (unsigned)w, (unsigned)h, maxsize);
         png_destroy_read_struct(&png, &info, &endinfo);
-        return nullptr;
+        return none;
     }
 
     // Bring every kind to 8-bit samples before the sizes are taken.
@@ -134,23 +220,29 @@ static unsigned char *decode(FILE *fp, const char *name, int maxsize, int *width
     if (c < 1 || c > 4 || png_get_bit_depth(png, info) != 8 || rowbytes != (size_t)w * c) {
         refuse(quiet, "Cannot load texture \"%s\": unsupported pixel layout\n", name);
         png_destroy_read_struct(&png, &info, &endinfo);
-        return nullptr;
+        return none;
     }
     if (rowbytes * h > kMaxImageBytes) {
         refuse(quiet, "Cannot load texture \"%s\": %u x %u is larger than the %zu MB image limit\n",
                name, (unsigned)w, (unsigned)h, kMaxImageBytes >> 20);
         png_destroy_read_struct(&png, &info, &endinfo);
-        return nullptr;
+        return none;
     }
 
-    image = allocImage(rowbytes * h);
+    Pixels block;
+    if (inBlock)
+        block = takeBlock(rowbytes * h);
+    else
+        block.data = (unsigned char *)malloc(rowbytes * h);
+    image = block.data;
+    mapped = block.mapped;
     rows = (png_bytep *)malloc(sizeof(png_bytep) * h);
     if (!image || !rows) {
         refuse(quiet, "Cannot load texture \"%s\": out of memory for %u x %u\n", name, (unsigned)w, (unsigned)h);
         png_destroy_read_struct(&png, &info, &endinfo);
-        free(image);
+        releasePixels(block);
         free(rows);
-        return nullptr;
+        return none;
     }
     // The file's top row lands last in the block, so GL's t = 0 is the picture's bottom.
     for (png_uint_32 i = 0; i < h; i++)
@@ -163,14 +255,14 @@ static unsigned char *decode(FILE *fp, const char *name, int maxsize, int *width
     *width = (int)w;
     *height = (int)h;
     *channels = c;
-    return image;
+    return block;
 }
 
 // Decodes the PNG in fp into 8-bit samples, bottom row first; nullptr and a line on failure.
 unsigned char *decodePNG(FILE *fp, const char *name, int maxsize, int *width, int *height,
                          int *channels)
 {
-    return decode(fp, name ? name : "(unnamed)", maxsize, width, height, channels, false);
+    return decode(fp, name ? name : "(unnamed)", maxsize, width, height, channels, false, false).data;
 }
 
 // The largest side this GL takes, within the loader's own cap.
@@ -181,39 +273,40 @@ static int textureSizeLimit()
     return maxsize <= 0 || maxsize > kMaxSide ? kMaxSide : maxsize;
 }
 
-// Decodes a PNG file; nullptr, and a line unless quiet, when it cannot be used.
-static unsigned char *decodeFile(const char *filename, int maxsize, int *width, int *height,
-                                 int *channels, bool quiet)
+// Decodes a PNG file into one of the loader's blocks; data nullptr, and a line unless quiet,
+// when it cannot be used.
+static Pixels decodeFile(const char *filename, int maxsize, int *width, int *height, int *channels, bool quiet)
 {
     FILE *fp = filename ? fopen(filename, "rb") : nullptr;
     if (!fp) {
         refuse(quiet, "Cannot load texture \"%s\": cannot open the file\n", filename ? filename : "(null)");
-        return nullptr;
+        return Pixels();
     }
-    unsigned char *image = decode(fp, filename, maxsize, width, height, channels, quiet);
+    Pixels image = decode(fp, filename, maxsize, width, height, channels, quiet, true);
     fclose(fp);
     return image;
 }
 
 // ---- decoding ahead ---------------------------------------------------------------------
-// While the director loads, a second thread decodes the folder's PNG files, in name order,
-// and loadPNGTexture takes an image decoded ahead instead of reading the file: decoding took
-// a fifth of the start-up's CPU time in a profile, and the drawing thread meanwhile reads meshes, compiles shaders and
-// uploads. A file the second thread has not reached yet is decoded by the thread that asks
-// for it (and skipped by the other); one it is decoding is waited for; one it could not
-// decode is read again by the thread that asks, which prints the one line as it always did.
-// No GL call is made on the second thread.
+// While the director loads, a second thread decodes the files it was handed, in that order
+// (the order the director loads them), and the loaders take an image decoded ahead instead of
+// reading the file: decoding took a fifth of the start-up's CPU time in a profile, and the
+// drawing thread meanwhile reads meshes, compiles shaders and uploads. A file the second
+// thread has not reached yet is decoded by the thread that asks for it (and skipped by the
+// other); one it is decoding is waited for; one it could not decode is read again by the
+// thread that asks, which prints the one line as it always did. No GL call is made on the
+// second thread.
 
-// One file of the folder and what became of it.
+// One file of the list and what became of it.
 struct Ahead {
-    std::string name;                 // as callers name it: folder/file.png
+    std::string name;                 // as callers name it
     enum { WAITING, DECODING, DECODED, TAKEN } state = WAITING;
-    unsigned char *image = nullptr;   // when DECODED: the samples (nullptr: it failed)
+    Pixels image;                     // when DECODED: the samples (data nullptr: it failed)
     int width = 0, height = 0, channels = 0;
     size_t bytes = 0;                 // of image, counted in heldBytes until it is taken
 };
 
-static std::vector<Ahead> ahead;            // the folder's files, in name order
+static std::vector<Ahead> ahead;            // the files handed over, in loading order
 static std::mutex aheadLock;                // guards ahead, heldBytes and stopping
 static std::condition_variable aheadMoved;  // a file decoded or taken, or the end asked for
 // A pointer, not an object: a process that ends while it runs (exit on a fatal error during
@@ -223,8 +316,9 @@ static size_t heldBytes = 0;                // decoded images nobody has taken y
 static bool stopping = false;
 static int aheadSizeLimit = kMaxSide;
 
-// The second thread keeps at most this much decoded ahead of what was taken.
-static const size_t kAheadBytes = (size_t)96 << 20;
+// The second thread keeps at most this much decoded ahead of what was taken (the night sky
+// and a logo), so that the blocks of images already uploaded serve the next ones.
+static const size_t kAheadBytes = (size_t)32 << 20;
 
 // The second thread: the next waiting file, decoded quietly, until none is left.
 static void decodeAhead()
@@ -244,38 +338,32 @@ static void decodeAhead()
         std::string name = next->name;
         lock.unlock();
         int w = 0, h = 0, c = 0;
-        unsigned char *image = decodeFile(name.c_str(), aheadSizeLimit, &w, &h, &c, true);
+        Pixels image = decodeFile(name.c_str(), aheadSizeLimit, &w, &h, &c, true);
         lock.lock();
         next->image = image;   // ahead does not change size while the thread runs
         next->width = w;
         next->height = h;
         next->channels = c;
-        next->bytes = image ? (size_t)w * h * c : 0;
+        next->bytes = image.data ? (size_t)w * h * c : 0;
         next->state = Ahead::DECODED;
         heldBytes += next->bytes;
         aheadMoved.notify_all();
     }
 }
 
-void beginDecodingAhead(const char *folder)
+void beginDecodingAhead(const char *const *files, int count)
 {
     endDecodingAhead();
-    DIR *dir = folder ? opendir(folder) : nullptr;
-    if (!dir)
-        return;   // no folder: every load reads its own file, as without this
-    std::vector<std::string> names;
-    while (dirent *e = readdir(dir)) {
-        size_t n = strlen(e->d_name);
-        if (n > 4 && strcmp(e->d_name + n - 4, ".png") == 0)
-            names.push_back(std::string(folder) + "/" + e->d_name);
-    }
-    closedir(dir);
-    std::sort(names.begin(), names.end());
-    for (const std::string &name : names) {
+    keepBlocks(true);
+    for (int i = 0; i < count; i++) {
+        if (!files[i])
+            continue;
         Ahead a;
-        a.name = name;
+        a.name = files[i];
         ahead.push_back(a);
     }
+    if (ahead.empty())
+        return;
     aheadSizeLimit = textureSizeLimit();
     stopping = false;
     try {
@@ -298,42 +386,68 @@ void endDecodingAhead()
         aheadThread = nullptr;
     }
     for (Ahead &a : ahead)
-        free(a.image);   // decoded for nothing: a file nobody asked for
+        releasePixels(a.image);   // decoded for nothing: a file nobody asked for
     ahead.clear();
     heldBytes = 0;
+    keepBlocks(false);   // loading is over: the blocks go back to the system
 }
 
-// The image of filename decoded ahead, waited for if it is being decoded; nullptr when the
-// caller is to decode it itself (not in the folder, not reached yet, or it failed ahead).
-static unsigned char *takeAhead(const char *filename, int *width, int *height, int *channels)
+// The image of filename decoded ahead, waited for if it is being decoded; data nullptr when
+// the caller is to decode it itself (not in the list, not reached yet, or it failed ahead).
+static Pixels takeAhead(const char *filename, int *width, int *height, int *channels)
 {
     std::unique_lock<std::mutex> lock(aheadLock);
     for (Ahead &a : ahead) {
         if (a.name != filename || a.state == Ahead::TAKEN)
             continue;
         aheadMoved.wait(lock, [&] { return a.state != Ahead::DECODING; });
-        unsigned char *image = a.image;   // nullptr unless decoded ahead
+        Pixels image = a.image;   // data nullptr unless decoded ahead
         heldBytes -= a.bytes;
         *width = a.width;
         *height = a.height;
         *channels = a.channels;
-        a.image = nullptr;
+        a.image = Pixels();
         a.bytes = 0;
         a.state = Ahead::TAKEN;
         aheadMoved.notify_all();
         return image;
     }
-    return nullptr;
+    return Pixels();
 }
 
-// Loads a PNG file into a new bound texture; 0 and a line on standard output on failure.
-GLuint loadPNGTexture(const char *filename)
+// ---- textures ---------------------------------------------------------------------------
+
+// True when this context can make immutable storage (GL 4.2, or 4.1 with the extension).
+static bool hasTextureStorage()
+{
+#ifdef VANDREL_GLEW
+    if (!glTexStorage2D)
+        return false;
+#endif
+    GLint major = 0, minor = 0;
+    glGetIntegerv(GL_MAJOR_VERSION, &major);
+    glGetIntegerv(GL_MINOR_VERSION, &minor);
+    if (major > 4 || (major == 4 && minor >= 2))
+        return true;
+    GLint count = 0;
+    glGetIntegerv(GL_NUM_EXTENSIONS, &count);
+    for (GLint i = 0; i < count; i++) {
+        const char *name = (const char *)glGetStringi(GL_EXTENSIONS, (GLuint)i);
+        if (name && !strcmp(name, "GL_ARB_texture_storage"))
+            return true;
+    }
+    return false;
+}
+
+// Loads a PNG file into a new bound texture, level 0 alone or (mipmapped) with its whole
+// mipmap chain generated and read through minfilter; 0 and a line on standard output on failure.
+static GLuint loadTexture(const char *filename, bool mipmapped, GLenum minfilter)
 {
     int width = 0, height = 0, channels = 0;
-    unsigned char *image = filename ? takeAhead(filename, &width, &height, &channels) : nullptr;
-    if (!image)
+    Pixels image = filename ? takeAhead(filename, &width, &height, &channels) : Pixels();
+    if (!image.data)
         image = decodeFile(filename, textureSizeLimit(), &width, &height, &channels, false);
-    if (!image)
+    if (!image.data)
         return 0;
 
     GLenum format;
@@ -355,18 +469,34 @@ GLuint loadPNGTexture(const char *filename)
     GLint alignment = 4;
     glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, format, GL_UNSIGNED_BYTE, image);
+    if (mipmapped && hasTextureStorage()) {
+        // Storage for the whole chain at once: level 0 alone first would have the driver
+        // allocate, clear and fill it, then do all of that again for the chain.
+        int levels = 1;
+        for (int side = width > height ? width : height; side > 1; side /= 2)
+            levels++;
+        glTexStorage2D(GL_TEXTURE_2D, levels, GL_RGBA8, width, height);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, format, GL_UNSIGNED_BYTE, image.data);
+    } else {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, format, GL_UNSIGNED_BYTE, image.data);
+    }
     glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
-    free(image);
+    releasePixels(image);
+    if (mipmapped) {
+        glGenerateMipmap(GL_TEXTURE_2D);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, (GLint)minfilter);
+    }
     return texture;
 }
 
-// The mipmap chain of a loaded texture, read through minfilter.
-void mipmapTexture(GLuint texture, GLenum minfilter)
+// Loads a PNG file into a new bound texture; 0 and a line on standard output on failure.
+GLuint loadPNGTexture(const char *filename)
 {
-    if (!texture)
-        return;
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glGenerateMipmap(GL_TEXTURE_2D);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, (GLint)minfilter);
+    return loadTexture(filename, false, GL_LINEAR);
+}
+
+// Loads a PNG file into a new bound texture with its mipmap chain, read through minfilter.
+GLuint loadMipmappedPNGTexture(const char *filename, GLenum minfilter)
+{
+    return loadTexture(filename, true, minfilter);
 }

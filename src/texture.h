@@ -6,16 +6,18 @@
 // and leaves it bound; 0 and a line on standard output when the file cannot be used.
 GLuint loadPNGTexture(const char *filename);
 
-// Gives a loaded texture its mipmap chain and the minifying filter `minfilter`
-// (GL_LINEAR_MIPMAP_NEAREST for one filtered read a pixel, GL_LINEAR_MIPMAP_LINEAR for smooth
-// steps between levels) and leaves it bound; nothing for texture 0.
-void mipmapTexture(GLuint texture, GLenum minfilter);
+// Loads a PNG file as loadPNGTexture does, with its mipmap chain: the minifying filter
+// `minfilter` (GL_LINEAR_MIPMAP_NEAREST for one filtered read a pixel, GL_LINEAR_MIPMAP_LINEAR
+// for smooth steps between levels). The storage for every level is made at once where the
+// context offers immutable storage.
+GLuint loadMipmappedPNGTexture(const char *filename, GLenum minfilter);
 
-// Starts decoding the PNG files of `folder` on a second thread, so that loadPNGTexture of
-// "folder/name.png" (named exactly so) finds the image decoded. Results, messages and the
-// textures made are what they would be without it. endDecodingAhead stops the thread and
-// frees what nobody asked for; call it once loading is over (and before the context goes).
-void beginDecodingAhead(const char *folder);
+// Starts decoding `files` (count names, null entries skipped) on a second thread, in that
+// order, so that a load of one of them (named exactly so) finds the image decoded: hand them
+// in the order they will be loaded. Results, messages and the textures made are what they
+// would be without it. endDecodingAhead stops the thread and frees what nobody asked for and
+// the loader's working memory; call it once loading is over (and before the context goes).
+void beginDecodingAhead(const char *const *files, int count);
 void endDecodingAhead();
 
 #include <cstdio>         // FILE for the decoding step

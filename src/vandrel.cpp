@@ -11,7 +11,7 @@
 #include "gl.h"         // GL state, texture units, uniforms
 #include "matrix.h"     // perspectiveMatrix
 #include "shader.h"     // loadShader, createProgram
-#include "texture.h"    // loadPNGTexture, decoding ahead
+#include "texture.h"    // loadMipmappedPNGTexture, decoding ahead
 #include "renderer.h"   // createRenderer and the two stages
 #include "sky.h"        // initSky, freeSky
 #include "antscene.h"   // the ant scene, t < 60
@@ -34,21 +34,41 @@ GLuint zerotex = 0;
 // The second stage's sampler names for colour buffer 0, colour buffer 1 and the depth texture.
 static const char *const stagenames[3] = {"color1", "color2", "depth"};
 
-// Gives a logo its mipmap chain: logos are made for 1920 pixels across and must stay crisp
-// when a smaller window shows them (the dialog offers 640 and up). Read from the nearest
-// level: within a factor of 1.4 of the picture, crisp, and for one filtered read (blending
-// two levels would cost a software rasteriser a second one in every pixel).
-static void sharpenLogo(GLuint texture)
-{
-    mipmapTexture(texture, GL_LINEAR_MIPMAP_NEAREST);
-}
-
-// Loads an overlay logo with its mipmap chain.
+// Loads an overlay logo with its mipmap chain: logos are made for 1920 pixels across and must
+// stay crisp when a smaller window shows them (the dialog offers 640 and up). Read from the
+// nearest level: within a factor of 1.4 of the picture, crisp, and for one filtered read
+// (blending two levels would cost a software rasteriser a second one in every pixel).
 static GLuint loadLogo(const char *filename)
 {
-    GLuint texture = loadPNGTexture(filename);
-    sharpenLogo(texture);
-    return texture;
+    return loadMipmappedPNGTexture(filename, GL_LINEAR_MIPMAP_NEAREST);
+}
+
+// The overlay logos in the order they load: maker group, credits, event, title.
+static const char *const logoFiles[4] = {"data/texture/brellix.png", "data/texture/korrindax.png",
+                                         "data/texture/velgard_2013.png", "data/texture/vandrel.png"};
+
+// The images the sky and the scenes load, in the order InitVandrel reaches them (a test holds
+// this list to the loads): the night sky; the ant's chitin, ground and plants; the eight
+// greetings; the earth.
+static const char *const sceneImageFiles[] = {
+    "data/texture/night_sky.png", "data/texture/hangya_textura.png", "data/texture/foldkep.png",
+    "data/texture/fu_textura.png", "data/texture/ostrel.png", "data/texture/vintaro.png",
+    "data/texture/kelmspar.png", "data/texture/drubbin.png", "data/texture/tamsk.png",
+    "data/texture/plonder.png", "data/texture/wextide.png", "data/texture/zorbel.png",
+    "data/texture/earth.png"};
+
+// Has the second thread decode every image of the show in loading order, the logos first,
+// then this program's fallback logo (none: left out), then the sky's and the scenes'.
+static void decodeImagesAhead(const char *fallback)
+{
+    const int logos = 4, scenes = sizeof sceneImageFiles / sizeof sceneImageFiles[0];
+    const char *files[logos + 1 + scenes];
+    for (int i = 0; i < logos; i++)
+        files[i] = logoFiles[i];
+    files[logos] = fallback;
+    for (int i = 0; i < scenes; i++)
+        files[logos + 1 + i] = sceneImageFiles[i];
+    beginDecodingAhead(files, logos + 1 + scenes);
 }
 
 // The instants where what a frame draws changes: the logo cuts, the scenes' windows and the
@@ -113,7 +133,8 @@ static void warmUp()
 void InitVandrel(int w, int h)
 {
     PrepareVandrel();
-    beginDecodingAhead("data/texture");   // the images decode on a second thread meanwhile
+    const char *fallback = FallbackLogoFile();
+    decodeImagesAhead(fallback);    // the images decode on a second thread meanwhile
     glClearColor(0, 0, 0, 0);
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);             // with GL's default factors (1, 0): blending changes nothing
@@ -129,12 +150,11 @@ void InitVandrel(int w, int h)
     // The aspect is 1.7777 as a float, not 16/9: the picture's aspect as the renderer computes it.
     perspectiveMatrix(pmatrix, FIELD_OF_VIEW, PICTURE_ASPECT, NEAR_PLANE, FAR_PLANE);
 
-    bxtex = loadLogo("data/texture/brellix.png");
-    crewtex = loadLogo("data/texture/korrindax.png");
-    velgardtex = loadLogo("data/texture/velgard_2013.png");
-    titletex = loadLogo("data/texture/vandrel.png");
-    zerotex = LoadFallbackLogo();
-    sharpenLogo(zerotex);
+    bxtex = loadLogo(logoFiles[0]);
+    crewtex = loadLogo(logoFiles[1]);
+    velgardtex = loadLogo(logoFiles[2]);
+    titletex = loadLogo(logoFiles[3]);
+    zerotex = fallback ? loadLogo(fallback) : 0;
 
     // The sky before the scenes; the scenes in the order ant, molecule, greetings, fractal,
     // embryo, atom (embryo before atom), each handed the one shared projection.

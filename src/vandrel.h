@@ -24,7 +24,7 @@ void selectPostProcess(double time);
 //   vandrel-capture  tools/capture_clock.cpp a clock the tool sets frame by frame
 //   vandrel_glut     its own module         GLEW, the music as the clock, "zero.png"
 void PrepareVandrel();         // first step of InitVandrel (GL entry points where a program loads them)
-GLuint LoadFallbackLogo();     // after the four logos: the texture for zerotex, 0 for none
+const char *FallbackLogoFile(); // the logo loaded after the four as zerotex; nullptr: none (0)
 void StartDemoClock();         // last step of InitVandrel: demo time 0 from here (or the music starts)
 double ReadDemoClock();        // the demo time of this frame, in seconds; read once per PlayVandrel
 void StopDemoClock();          // in FreeVandrel right after freeSky (releases the music where there is one)

@@ -1,34 +1,47 @@
-// allocator_probe.cpp - a program that tunes its allocator as the demo's programs do, then
-// reports what came of it: how many times main began (a re-start counts twice), the
-// GLIBC_TUNABLES it runs with, and how much of a freshly touched 64 MB block sits in huge
-// pages ("huge_kb", from /proc/self/smaps_rollup).
-#include "allocator.h"   // tuneAllocator
+// allocator_probe.cpp - a program that sets its allocator up as the demo's programs do (with
+// the argument "keep"; "plain" leaves glibc's defaults), then reports what came of it: its
+// process name, the GLIBC_TUNABLES it runs with, and how much of a 24 MB block, touched and
+// freed, is still resident ("kept_kb", from /proc/self/statm).
+#include "allocator.h"   // keepFreedMemory
+#include <unistd.h>      // sysconf
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
-int main(int, char **argv)
+// Resident memory of this process in kB.
+static long residentKb()
 {
-    const char *starts = getenv("PROBE_STARTS");
-    setenv("PROBE_STARTS", std::to_string((starts ? atoi(starts) : 0) + 1).c_str(), 1);
-    tuneAllocator(argv);
+    long pages = 0, resident = 0;
+    FILE *f = fopen("/proc/self/statm", "r");
+    if (!f || fscanf(f, "%ld %ld", &pages, &resident) != 2)
+        resident = 0;
+    if (f)
+        fclose(f);
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
 
-    const size_t bytes = (size_t)64 << 20;
-    char *block = (char *)malloc(bytes);
+int main(int argc, char **argv)
+{
+    if (argc > 1 && !strcmp(argv[1], "keep"))
+        keepFreedMemory();
+
+    const size_t bytes = (size_t)24 << 20;
+    long before = residentKb();
+    char *volatile block = (char *)malloc(bytes);
     if (!block)
         return 1;
     memset(block, 1, bytes);
-    long huge = -1;
-    if (FILE *f = fopen("/proc/self/smaps_rollup", "r")) {
-        char line[256];
-        while (fgets(line, sizeof line, f))
-            if (sscanf(line, "AnonHugePages: %ld kB", &huge) == 1)
-                break;
+    free(block);
+    long kept = residentKb() - before;
+
+    char comm[64] = "";
+    if (FILE *f = fopen("/proc/self/comm", "r")) {
+        if (!fgets(comm, sizeof comm, f))
+            comm[0] = '\0';
         fclose(f);
     }
+    comm[strcspn(comm, "\n")] = '\0';
     const char *tunables = getenv("GLIBC_TUNABLES");
-    printf("starts %s\ntunables %s\nhuge_kb %ld\n", getenv("PROBE_STARTS"), tunables ? tunables : "(unset)", huge);
-    free(block);
+    printf("comm %s\ntunables %s\nkept_kb %ld\n", comm, tunables ? tunables : "(unset)", kept);
     return 0;
 }

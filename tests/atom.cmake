@@ -4,7 +4,7 @@
 vandrel_test(test_atomscene SOURCES tests/test_atomscene.cpp LIBS offscreen vandrel_core GL)
 target_link_options(test_atomscene PRIVATE
   -Wl,--wrap=_Z7drawSkyPKfS0_f -Wl,--wrap=glUseProgram -Wl,--wrap=glUniformMatrix4fv -Wl,--wrap=glUniform3fv
-  -Wl,--wrap=glUniform1f -Wl,--wrap=glDrawElements -Wl,--wrap=glDrawArrays -Wl,--wrap=glMapBuffer
+  -Wl,--wrap=glUniform1f -Wl,--wrap=glDrawElements -Wl,--wrap=glDrawArrays -Wl,--wrap=glMapBufferRange
   -Wl,--wrap=glUnmapBuffer)
 
 vandrel_test(test_atom_content SOURCES tests/test_atom_content.cpp LIBS vandrel_core)

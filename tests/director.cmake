@@ -29,3 +29,10 @@ vandrel_test(test_soak SOURCES tests/test_soak.cpp tests/malloc_probe.cpp tools/
   LIBS offscreen vandrel_core GL TIMEOUT 900)
 target_include_directories(test_soak PRIVATE ${CMAKE_SOURCE_DIR}/tools)
 target_link_options(test_soak PRIVATE -Wl,--wrap=malloc,--wrap=aligned_alloc,--wrap=calloc,--wrap=realloc)
+
+# The images the director has decoded ahead against those the real sky and scenes load.
+vandrel_test(test_image_order SOURCES tests/test_image_order.cpp tools/capture_clock.cpp
+  LIBS offscreen vandrel_core GL)
+target_include_directories(test_image_order PRIVATE ${CMAKE_SOURCE_DIR}/tools)
+target_link_options(test_image_order PRIVATE -Wl,--wrap=_Z14loadPNGTexturePKc
+  -Wl,--wrap=_Z23loadMipmappedPNGTexturePKcj -Wl,--wrap=_Z18beginDecodingAheadPKPKci)

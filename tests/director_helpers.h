@@ -97,11 +97,12 @@ inline bool writePicture(const std::string &path, const Picture &p)
 }
 
 #ifdef CAPTURE_TOOL
-// Runs the frame-capture tool from the run folder with the given arguments; returns its exit
-// status and keeps what it printed.
-inline int runCapture(const std::string &args, std::string *output = nullptr)
+// Runs the frame-capture tool from the run folder (or from `folder`) with the given arguments;
+// returns its exit status and keeps what it printed.
+inline int runCapture(const std::string &args, std::string *output = nullptr,
+                      const std::string &folder = VANDREL_RUN_DIR)
 {
-    std::string cmd = std::string("cd '") + VANDREL_RUN_DIR + "' && '" + CAPTURE_TOOL + "' " + args + " 2>&1";
+    std::string cmd = "cd '" + folder + "' && '" + CAPTURE_TOOL + "' " + args + " 2>&1";
     FILE *pipe = popen(cmd.c_str(), "r");
     if (!pipe)
         return -1;

@@ -9,7 +9,7 @@ file(WRITE ${SOUND_TEST_DIR}/wave.conf "[general]\ndrivers = wave\nsample-type =
 file(WRITE ${SOUND_TEST_DIR}/none.conf "[general]\ndrivers = wave\n[wave]\nfile =\n")
 
 # The real glut_main with stand-ins for the director.
-add_executable(glutloop src/glut_main.cpp src/allocator.cpp tests/glutloop_doubles.cpp)
+add_executable(glutloop src/glut_main.cpp src/allocator.cpp src/runfolder.cpp tests/glutloop_doubles.cpp)
 target_link_libraries(glutloop PRIVATE PkgConfig::GLUT)
 target_include_directories(glutloop PRIVATE src)
 target_compile_definitions(glutloop PRIVATE VANDREL_GLEW)

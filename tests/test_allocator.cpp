@@ -1,63 +1,53 @@
-// test_allocator.cpp - tuneAllocator: where the kernel gives transparent huge pages on
-// request, the program starts once more with glibc's "glibc.malloc.hugetlb=1" added to
-// whatever GLIBC_TUNABLES held, and its large blocks then sit in huge pages; a setting of
-// that tunable made by whoever ran the program is kept as it is, without a re-start.
+// test_allocator.cpp - keepFreedMemory, seen from a probe program that makes it its own: a
+// large block that is freed stays in the process (glibc's defaults give it back), and the
+// program runs as itself, once, with the environment it was given (no re-start that renames
+// it or adds glibc tunables for its children).
 #include <gtest/gtest.h>
 #include "x11_harness.h"   // Child
-#include <fstream>
+#include <sstream>
 
-// The probe's report: "starts N", "tunables T", "huge_kb K".
+// The probe's report: "comm C", "tunables T", "kept_kb K".
 struct ProbeReport {
-    int starts = 0;
-    std::string tunables;
-    long hugeKb = -1;
+    std::string comm, tunables;
+    long keptKb = -1;
 };
 
-static ProbeReport runProbe(const std::vector<std::string> &set, const std::vector<std::string> &unset)
+static ProbeReport runProbe(const char *mode, const std::vector<std::string> &set, const std::vector<std::string> &unset)
 {
     Child probe;
     ProbeReport r;
-    EXPECT_TRUE(probe.start({ALLOCATOR_PROBE}, set, unset));
+    EXPECT_TRUE(probe.start({ALLOCATOR_PROBE, mode}, set, unset));
     EXPECT_EQ(probe.finish(30), 0);
     std::istringstream out(probe.output());
     std::string key;
     while (out >> key) {
-        if (key == "starts") out >> r.starts;
+        if (key == "comm") out >> r.comm;
         else if (key == "tunables") out >> r.tunables;
-        else if (key == "huge_kb") out >> r.hugeKb;
+        else if (key == "kept_kb") out >> r.keptKb;
     }
     return r;
 }
 
-// True when this kernel hands out transparent huge pages to memory that asks for them.
-static bool hugePagesOnRequest()
+TEST(Allocator, FreedMemoryStaysAndTheProgramRunsAsItself)
 {
-    std::ifstream f("/sys/kernel/mm/transparent_hugepage/enabled");
-    std::string line;
-    return std::getline(f, line) && line.find("[never]") == std::string::npos;
-}
-
-TEST(Allocator, HugePagesAskedForOnceAndOtherTunablesKept)
-{
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the sanitizer's allocator replaces glibc's; nothing is tuned";
-#endif
-    if (!hugePagesOnRequest())
-        GTEST_SKIP() << "this kernel gives no transparent huge pages";
-    struct Case { std::vector<std::string> set, unset; int starts; std::string tunables; };
+    struct Case { const char *mode; std::vector<std::string> set, unset; const char *tunables; bool kept; };
     const Case cases[] = {
-        {{}, {"GLIBC_TUNABLES"}, 2, "glibc.malloc.hugetlb=1"},
-        {{"GLIBC_TUNABLES=glibc.malloc.arena_max=2"}, {}, 2, "glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1"},
-        {{"GLIBC_TUNABLES="}, {}, 2, "glibc.malloc.hugetlb=1"},
-        {{"GLIBC_TUNABLES=glibc.malloc.hugetlb=0"}, {}, 1, "glibc.malloc.hugetlb=0"},
+        {"keep", {}, {"GLIBC_TUNABLES"}, "(unset)", true},
+        {"keep", {"GLIBC_TUNABLES=glibc.malloc.arena_max=2"}, {}, "glibc.malloc.arena_max=2", true},
+        {"plain", {}, {"GLIBC_TUNABLES"}, "(unset)", false},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.tunables);
-        ProbeReport r = runProbe(c.set, c.unset);
-        EXPECT_EQ(r.starts, c.starts);
-        EXPECT_EQ(r.tunables, c.tunables);
-        if (c.starts == 2) {
-            EXPECT_GE(r.hugeKb, 2048) << "the 64 MB block got no huge page";
-        }
+        SCOPED_TRACE(std::string(c.mode) + " " + c.tunables);
+        ProbeReport r = runProbe(c.mode, c.set, c.unset);
+        EXPECT_EQ("allocator_probe", r.comm);
+        EXPECT_EQ(c.tunables, r.tunables);
+#if defined(__SANITIZE_ADDRESS__)
+        (void)c.kept;   // the sanitizer's allocator replaces glibc's: nothing to keep or give back
+#else
+        if (c.kept)
+            EXPECT_GE(r.keptKb, 20 * 1024) << "the freed 24 MB went back to the kernel";
+        else
+            EXPECT_LT(r.keptKb, 4 * 1024) << "glibc's defaults give a freed 24 MB block back";
+#endif
     }
 }

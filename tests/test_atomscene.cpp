@@ -4,7 +4,7 @@
 // points with the point program current), a light buffer that cannot be mapped, a run
 // folder without the scene's files, and what frames at 260, 270 and 280 s show.
 // The binary links with --wrap for the calls through which the scene reaches GL and the sky,
-// to record them, and for glMapBuffer, to make the mapping fail on demand.
+// to record them, and for glMapBufferRange, to make the mapping fail on demand.
 #include "scene_test.h"   // SceneSuite, activeUniformName, initWithoutFiles, occurrences
 #include "atomscene.h"    // the scene and its globals
 #include "matrix.h"       // lookAt, matrixMultiply4x4
@@ -74,13 +74,13 @@ void __wrap_glDrawArrays(GLenum mode, GLint first, GLsizei count)
     record({"arrays", 0, count, {(float)mode, (float)first, (float)vao, (float)vbo}, nullptr});
     __real_glDrawArrays(mode, first, count);
 }
-void *__real_glMapBuffer(GLenum target, GLenum access);
-void *__wrap_glMapBuffer(GLenum target, GLenum access)
+void *__real_glMapBufferRange(GLenum target, GLintptr offset, GLsizeiptr length, GLbitfield access);
+void *__wrap_glMapBufferRange(GLenum target, GLintptr offset, GLsizeiptr length, GLbitfield access)
 {
     GLint vbo = 0;
     glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &vbo);
-    record({"map", 0, (int)vbo, {(float)target, (float)access}, nullptr});
-    return failMapping ? nullptr : __real_glMapBuffer(target, access);
+    record({"map", 0, (int)vbo, {(float)target, (float)access, (float)offset, (float)length}, nullptr});
+    return failMapping ? nullptr : __real_glMapBufferRange(target, offset, length, access);
 }
 GLboolean __real_glUnmapBuffer(GLenum target);
 GLboolean __wrap_glUnmapBuffer(GLenum target)
@@ -202,13 +202,16 @@ TEST_F(AtomScene, CameraAndLightsAt270)
 }
 
 // In every frame the buffer and both programs' "lightpos" hold the same eight positions,
-// and they move from frame to frame.
+// and they move from frame to frame; the buffer stays the one made at start-up, 96 bytes.
 TEST_F(AtomScene, BufferAndUniformsAgreeEveryFrame)
 {
     REQUIRE_GL();
     std::vector<float> previous;
+    const GLuint made = lightvbo;
     for (double t : {255.01, 261.3, 270.0, 277.77, 284.99}) {
         frame(t);
+        EXPECT_EQ(made, lightvbo);
+        EXPECT_EQ(96, bufferSize(GL_ARRAY_BUFFER, lightvbo));
         std::vector<float> buffer = bufferContents();
         std::vector<float> own(lightpos, lightpos + 24);
         EXPECT_EQ(own, buffer) << "t = " << t;
@@ -223,7 +226,8 @@ TEST_F(AtomScene, BufferAndUniformsAgreeEveryFrame)
     }
 }
 
-// One frame: the buffer mapped write-only and unmapped; the nucleus program with the shared
+// One frame: the whole buffer mapped for writing with its old contents given up (orphaned, so
+// the write never waits for the previous frame) and unmapped; the nucleus program with the shared
 // projection, the camera and the eight lights draws the nucleus; the sky at size 1 with the
 // same camera; then the point program draws exactly 8 points from the light buffer, and
 // stays current with the light vertex array bound.
@@ -239,7 +243,9 @@ TEST_F(AtomScene, DrawOrder)
                                              "time", "arrays"};
     ASSERT_EQ(expect, names);
     EXPECT_EQ((int)lightvbo, c[0].count);
-    EXPECT_EQ((float)GL_WRITE_ONLY, c[0].values[1]);
+    EXPECT_EQ((float)(GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT), c[0].values[1]);
+    EXPECT_EQ(0.0f, c[0].values[2]) << "from the start";
+    EXPECT_EQ(96.0f, c[0].values[3]) << "the whole store";
     EXPECT_EQ((int)atomprg, c[2].count);
     EXPECT_EQ((const void *)projection, c[3].ptr);
     EXPECT_EQ(1, c[3].count) << "one matrix, not transposed";

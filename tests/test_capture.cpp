@@ -2,8 +2,8 @@
 // rendering the opening seconds headless. The frames at 3, 10, 18 and 26 s show the maker
 // group, title, credits and event logos (the solid inside of every letter comes out in the
 // logo's own colour, whatever the scene behind it), 31 s shows none of them, a frame renders
-// the same pixels in another run, the GLUT build's signature changes only its corner, and
-// bad arguments are refused.
+// the same pixels in another run, the GLUT build's signature changes only its corner, the tool
+// started elsewhere finds its files and writes where it was told, and bad arguments are refused.
 #include "director_helpers.h"
 #include <algorithm>
 #include <cmath>
@@ -133,6 +133,30 @@ TEST(Capture, TheTunnelIsReplayedAtTheSequencesFrameRate)
             EXPECT_NEAR(rendered, 121 + frames / (double)fps, 1e-4) << "not on the sequence's own grid";
         }
         EXPECT_EQ(frames, (int)(0.2 * fps) + 1);
+    }
+}
+
+// Started from a folder without data/ (the root folder, or one of the user's), the tool finds
+// the demo's files beside itself without a word, and the paths it is given stay the user's:
+// relative ones from where it was started. It renders the frame a start in the run folder does.
+TEST(Capture, FromAnotherFolderItFindsItsFilesAndWritesWhereItWasStarted)
+{
+    std::string elsewhere = makeTempDir("elsewhere"), reference = makeTempDir("capture-ref");
+    std::string log;
+    ASSERT_EQ(0, runCapture("--size 320x180 --at 3 --out '" + reference + "'", &log)) << log;
+    std::string want = fileBytes(reference + "/t003.000.png");
+    ASSERT_FALSE(want.empty());
+    struct Case { std::string folder, out, written; };
+    const Case cases[] = {
+        {elsewhere, "shots", elsewhere + "/shots/t003.000.png"},
+        {"/", elsewhere + "/whole", elsewhere + "/whole/t003.000.png"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE("from " + c.folder + " into " + c.out);
+        ASSERT_EQ(0, runCapture("--size 320x180 --at 3 --out '" + c.out + "'", &log, c.folder)) << log;
+        for (const char *failure : {"Cannot", "No shader", "not linked"})
+            EXPECT_EQ(std::string::npos, log.find(failure)) << log;
+        EXPECT_TRUE(fileBytes(c.written) == want) << c.written << " is missing or another picture";
     }
 }
 

@@ -20,20 +20,20 @@ static double clockValue = 0;
 
 // What InitVandrel had done by the time the sky was initialised.
 struct Snapshot {
-    GLuint framebuffer = 0, program = 0, logos[4] = {0, 0, 0, 0};
+    GLuint framebuffer = 0, program = 0, logos[4] = {0, 0, 0, 0}, fallback = 0;
     GLfloat clear[4] = {1, 1, 1, 1};
     GLboolean depthTest = GL_FALSE, blend = GL_FALSE;
 };
 static Snapshot atSky;
-static bool titleLoadedBeforeFallback = false;
 static bool rendererGoneAtFreeSky = false;
 
 void PrepareVandrel() { calls.push_back("PrepareVandrel"); }
-GLuint LoadFallbackLogo()
+// None, as in vandrel, unless a test asks for the GLUT program's fifth logo.
+static const char *fallbackFile = nullptr;
+const char *FallbackLogoFile()
 {
-    calls.push_back("LoadFallbackLogo");
-    titleLoadedBeforeFallback = titletex != 0;
-    return 0;
+    calls.push_back("FallbackLogoFile");
+    return fallbackFile;
 }
 void StartDemoClock() { calls.push_back("StartDemoClock"); }
 double ReadDemoClock() { calls.push_back("ReadDemoClock"); return clockValue; }
@@ -47,6 +47,7 @@ void initSky()
     GLuint logos[4] = {bxtex, crewtex, velgardtex, titletex};
     for (int i = 0; i < 4; i++)
         atSky.logos[i] = logos[i];
+    atSky.fallback = zerotex;
     glGetFloatv(GL_COLOR_CLEAR_VALUE, atSky.clear);
     atSky.depthTest = glIsEnabled(GL_DEPTH_TEST);
     atSky.blend = glIsEnabled(GL_BLEND);
@@ -163,7 +164,7 @@ static int maxChannel(const Picture &p)
 // ---- tests ----------------------------------------------------------------------------------
 TEST_F(Director, InitialisesInOrderAndHandsEverySceneTheSharedProjection)
 {
-    const std::vector<std::string> order = {"PrepareVandrel", "LoadFallbackLogo", "initSky",
+    const std::vector<std::string> order = {"PrepareVandrel", "FallbackLogoFile", "initSky",
                                             "initAntScene", "initMolScene", "initGreetings",
                                             "initFractalScene",
                                             "initEmbryoScene", "initAtomScene",
@@ -184,7 +185,7 @@ TEST_F(Director, InitialisesInOrderAndHandsEverySceneTheSharedProjection)
     EXPECT_LT(atSky.logos[0], atSky.logos[1]);
     EXPECT_LT(atSky.logos[1], atSky.logos[2]);
     EXPECT_LT(atSky.logos[2], atSky.logos[3]);
-    EXPECT_TRUE(titleLoadedBeforeFallback);
+    EXPECT_EQ(0u, atSky.fallback);
     // Made for 1920 pixels across, the logos minify through their mipmaps in smaller windows.
     for (GLuint logo : atSky.logos) {
         GLint filter = 0;
@@ -344,6 +345,21 @@ TEST_F(Director, FrameComposesSceneLogoAndFinish)
     EXPECT_GT(glow.at(cx + 2, cy - 5)[1], 20);
     EXPECT_LE(glow.at(cx + 20, cy)[1], 2);             // not far away
     EXPECT_LE(glow.at(cx, cy - 20)[1], 2);
+}
+
+// With a fifth logo (the GLUT program's), it loads after the title, quietly, with its mipmaps.
+TEST_F(Director, FallbackLogoLoadsAfterTheFourWithItsMipmaps)
+{
+    FreeVandrel();
+    fallbackFile = "data/texture/zero.png";
+    std::string out = captureStdout([] { InitVandrel(GL_TEST_WIDTH, GL_TEST_HEIGHT); });
+    fallbackFile = nullptr;
+    EXPECT_EQ("", out);
+    EXPECT_LT(titletex, zerotex) << "Mesa hands out texture names in ascending order";
+    GLint filter = 0;
+    glBindTexture(GL_TEXTURE_2D, zerotex);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &filter);
+    EXPECT_EQ(GL_LINEAR_MIPMAP_NEAREST, filter);
 }
 
 TEST_F(Director, ReleasesInOrder)

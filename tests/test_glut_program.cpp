@@ -2,9 +2,10 @@
 // outside as a viewer would: real keys through XTEST, the window manager's close request.
 // `glutloop` is the real glut_main with stand-ins for the director that say what they were
 // asked; `vandrel_glut` is the whole program (its sound goes to an output that cannot open,
-// so it runs silently on its clock).
+// so it runs silently on its clock), also started from the root folder.
 #include <gtest/gtest.h>
-#include "x11_harness.h"   // WindowWatch, Child, typeEscape, xdotool, sendCloseRequest
+#include "x11_harness.h"   // WindowWatch, Child, typeEscape, xdotool, sendCloseRequest, windowPixels
+#include <algorithm>
 
 class GlutProgram : public ::testing::Test {
 protected:
@@ -23,6 +24,16 @@ protected:
         if (!program.start(argv))
             return None;
         return watch.waitMappedNamed("Vandrel", timeout);
+    }
+    // The window's width once the toolkit has made it full screen, which it does when its loop
+    // runs, after the demo has loaded (minutes under the sanitizers); what it has at the deadline.
+    int fullScreenWidth(Window w)
+    {
+        XWindowAttributes a;
+        double end = harnessNow() + 400;
+        while (XGetWindowAttributes(watch.dpy, w, &a) && a.width != 1920 && harnessNow() < end)
+            usleep(100000);
+        return a.width;
     }
     // True while the program has not ended.
     bool running()
@@ -81,16 +92,43 @@ TEST_F(GlutProgram, TheWholeProgramCoversTheScreenAndEndsOnEscape)
     // The window shows before the demo loads (minutes under the sanitizers).
     Window w = start(VANDREL_GLUT, {"1280", "720"}, 120);
     ASSERT_NE(w, None) << program.output();
-    // The toolkit goes full screen once its loop runs, after the demo has loaded.
+    EXPECT_EQ(fullScreenWidth(w), 1920) << "full screen on the 1920x1080 test screen";
     XWindowAttributes a;
-    double end = harnessNow() + 400;
-    while (XGetWindowAttributes(watch.dpy, w, &a) && a.width != 1920 && harnessNow() < end)
-        usleep(100000);
-    EXPECT_EQ(a.width, 1920) << "full screen on the 1920x1080 test screen";
+    ASSERT_TRUE(XGetWindowAttributes(watch.dpy, w, &a));
     EXPECT_EQ(a.height, 1080);
     ASSERT_TRUE(typeEscape(w));
     EXPECT_EQ(program.finish(400), 0) << program.output();
     EXPECT_NE(program.output().find("SOUND: no sound device"), std::string::npos) << program.output();
+}
+
+// Started from the root folder, as a launcher or a shell elsewhere would: the program finds
+// data/ and shaders/ beside itself without a word, its window shows the opening (the logo over
+// the ant's night: lit pixels, not the black of a demo without its files), and it plays under
+// its own name, as ps, pgrep and killall see it.
+TEST_F(GlutProgram, FromTheRootFolderItPlaysUnderItsOwnName)
+{
+    program.folder = "/";
+    Window w = start(VANDREL_GLUT, {"640", "360"}, 120);
+    ASSERT_NE(w, None) << program.output();
+    ASSERT_EQ(fullScreenWidth(w), 1920) << "the demo never finished loading\n" << program.output();
+    // The screen, which the window covers (a window reaching past the screen cannot be read).
+    Window root = DefaultRootWindow(watch.dpy);
+    XWindowAttributes screen;
+    ASSERT_TRUE(XGetWindowAttributes(watch.dpy, root, &screen));
+    size_t lit = 0;
+    for (double end = harnessNow() + 60; harnessNow() < end && lit < 2000; usleep(200000)) {
+        std::vector<uint8_t> px = windowPixels(watch.dpy, root, screen.width, screen.height);
+        lit = 0;
+        for (size_t i = 0; i < px.size(); i += 4)
+            lit += std::max(px[i], std::max(px[i + 1], px[i + 2])) > 40;
+    }
+    EXPECT_GE(lit, 2000u) << "the window stays dark";
+    EXPECT_EQ("vandrel_glut", processName(program.pid));
+    ASSERT_TRUE(typeEscape(w));
+    EXPECT_EQ(program.finish(400), 0) << program.output();
+    std::string out = program.output();
+    for (const char *failure : {"Cannot", "No shader", "not linked"})
+        EXPECT_EQ(out.find(failure), std::string::npos) << out;
 }
 
 TEST_F(GlutProgram, WithoutOpenGL41TheProgramEndsWithAClearLine)

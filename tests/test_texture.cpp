@@ -94,17 +94,48 @@ std::array<int, 4> sampleAt(GLuint texture, float u, float v)
     return {px[0], px[1], px[2], px[3]};
 }
 
-// The texture's level 0 as RGBA bytes, bottom row first (as GL stores it).
-std::vector<uint8_t> readTexture(GLuint texture, int *w, int *h)
+// A level of the texture (level 0 unless told) as RGBA bytes, bottom row first (as GL stores it).
+std::vector<uint8_t> readTexture(GLuint texture, int *w, int *h, int level = 0)
 {
     glBindTexture(GL_TEXTURE_2D, texture);
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, w);
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, h);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, w);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_HEIGHT, h);
     std::vector<uint8_t> px((size_t)*w * *h * 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    glGetTexImage(GL_TEXTURE_2D, level, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     return px;
+}
+
+// Every level of a texture's mipmap chain, level 0 first, down to the 1 x 1 level.
+std::vector<std::vector<uint8_t>> readChain(GLuint texture)
+{
+    std::vector<std::vector<uint8_t>> chain;
+    for (int level = 0;; level++) {
+        int w = 0, h = 0;
+        chain.push_back(readTexture(texture, &w, &h, level));
+        if (w <= 1 && h <= 1)
+            return chain;
+        if (level > 20) {
+            ADD_FAILURE() << "no 1 x 1 level";
+            return chain;
+        }
+    }
+}
+
+// True when the context makes immutable storage (GL 4.2, or the extension).
+bool contextHasTextureStorage()
+{
+    GLint major = 0, minor = 0, count = 0;
+    glGetIntegerv(GL_MAJOR_VERSION, &major);
+    glGetIntegerv(GL_MINOR_VERSION, &minor);
+    if (major * 10 + minor >= 42)
+        return true;
+    glGetIntegerv(GL_NUM_EXTENSIONS, &count);
+    for (GLint i = 0; i < count; i++)
+        if (!strcmp((const char *)glGetStringi(GL_EXTENSIONS, (GLuint)i), "GL_ARB_texture_storage"))
+            return true;
+    return false;
 }
 
 #define EXPECT_TEXEL(r, g, b, a, got, tol)                                                  \
@@ -554,18 +585,65 @@ TEST(Texture, InterlacedAndPlainFilesDecodeAlike)
     }
 }
 
-// Decoding ahead on a second thread changes nothing a caller can see: every file of the
-// folder gives the same texture (size and texels) and the same lines as a plain load, in
-// the callers' order, whether the second thread is far ahead or just started; a file asked
-// for twice or from outside the folder loads as usual, and a refused file prints its line
-// once, from the load that asked for it.
+// A texture loaded with its mipmaps is the one a plain load and GL's own chain give: every
+// level holds the same texels (odd sides, RGB, grey with alpha, the 1 x 1 image), it reads
+// through the filter asked for and stays bound; where the context offers immutable storage
+// it has it (the chain's storage made at once), otherwise it is made as before. The test
+// command runs this once more on a GL 4.1 context without the storage extension.
+TEST(Texture, MipmappedLoadGivesTheChainOfAPlainLoad)
+{
+    REQUIRE_GL();
+    struct Case { const char *name; int w, h, c; };
+    const Case cases[] = {{"mip-rgb.png", 300, 201, 3}, {"mip-ga.png", 17, 64, 2},
+                          {"mip-rgba.png", 128, 128, 4}, {"mip-one.png", 1, 1, 4}};
+    const bool immutable = contextHasTextureStorage();
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        std::vector<uint8_t> px((size_t)k.w * k.h * k.c);
+        for (size_t i = 0; i < px.size(); i++)
+            px[i] = (uint8_t)(i * 2654435761u >> 13);   // no two neighbours alike
+        std::string path = writeImage(k.name, k.w, k.h, k.c, px);
+
+        GLuint plain = loadPNGTexture(path.c_str());
+        ASSERT_NE(0u, plain);
+        glGenerateMipmap(GL_TEXTURE_2D);
+        GLuint tex = 0;
+        std::string out = captureStdout([&] { tex = loadMipmappedPNGTexture(path.c_str(), GL_LINEAR_MIPMAP_NEAREST); });
+        ASSERT_NE(0u, tex);
+        EXPECT_EQ("", out);
+        GLint bound = 0, filter = 0, isImmutable = -1;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+        EXPECT_EQ((GLint)tex, bound);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &filter);
+        EXPECT_EQ(GL_LINEAR_MIPMAP_NEAREST, filter);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_IMMUTABLE_FORMAT, &isImmutable);
+        EXPECT_EQ(immutable ? 1 : 0, isImmutable);
+        std::vector<std::vector<uint8_t>> want = readChain(plain), got = readChain(tex);
+        ASSERT_EQ(want.size(), got.size());
+        for (size_t level = 0; level < want.size(); level++)
+            EXPECT_TRUE(want[level] == got[level]) << "level " << level;
+        glDeleteTextures(1, &plain);
+        glDeleteTextures(1, &tex);
+    }
+    GLint alignment = 0;
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+    EXPECT_EQ(4, alignment) << "unpack alignment restored";
+    EXPECT_EQ((GLenum)GL_NO_ERROR, glGetError());
+}
+
+// Decoding ahead on a second thread changes nothing a caller can see: every file gives the
+// same texture (size and texels, mipmapped or not) and the same lines as a plain load,
+// whether the second thread is far ahead or just started and whether the list comes in the
+// order of the loads or not; a file asked for twice or missing from the list loads as usual,
+// one in the list that nobody asks for is dropped, and a refused file prints its line once,
+// from the load that asked for it.
 TEST(Texture, DecodingAheadGivesTheSameTexturesAndLines)
 {
     REQUIRE_GL();
     std::string folder = scratchDir() + "/ahead";
     mkdir(folder.c_str(), 0755);
     std::string good = fileBytes(kSuite + "/basn6a08.png");
-    std::vector<std::string> files;   // asked for in this order, not the folder's name order
+    std::vector<std::string> files;   // asked for in this order
     for (const char *name : {"basn2c08", "basn0g04", "basn6a08", "basn3p08-trns", "basn4a16", "ftbbn3p08"}) {
         std::string path = folder + "/" + name + ".png";
         std::string bytes = fileBytes(kSuite + "/" + name + ".png");
@@ -576,21 +654,33 @@ TEST(Texture, DecodingAheadGivesTheSameTexturesAndLines)
     std::ofstream(folder + "/cut.png", std::ios::binary) << good.substr(0, good.size() / 2);
     std::ofstream(folder + "/never-asked.png", std::ios::binary) << good;
     files.insert(files.begin() + 2, folder + "/cut.png");
+    std::vector<std::string> listed = files;
+    listed.push_back(folder + "/never-asked.png");
+    listed.push_back(folder + "/missing.png");
     files.push_back(files[0]);                          // the same file a second time
-    files.push_back(kSuite + "/basn0g08.png");          // outside the folder
+    files.push_back(kSuite + "/basn0g08.png");          // not in the list
+    std::vector<std::string> reversed(listed.rbegin(), listed.rend());
 
     struct Loaded { std::string said; std::vector<std::vector<uint8_t>> texels; std::vector<int> sizes; };
-    auto loadAll = [&](int aheadMs) {
+    auto loadAll = [&](const std::vector<std::string> *list, int aheadMs) {
         Loaded r;
         r.said = captureStdout([&] {
-            if (aheadMs >= 0) {
-                beginDecodingAhead(folder.c_str());
+            if (list) {
+                std::vector<const char *> names;
+                for (const std::string &f : *list)
+                    names.push_back(f.c_str());
+                beginDecodingAhead(names.data(), (int)names.size());
                 usleep(aheadMs * 1000);
             }
-            for (const std::string &f : files) {
-                GLuint tex = loadPNGTexture(f.c_str());
-                int w = 0, h = 0;
+            for (size_t i = 0; i < files.size(); i++) {
+                GLuint tex = i % 2 ? loadMipmappedPNGTexture(files[i].c_str(), GL_LINEAR_MIPMAP_LINEAR)
+                                   : loadPNGTexture(files[i].c_str());
+                int w = 0, h = 0, w1 = 0, h1 = 0;
                 r.texels.push_back(tex ? readTexture(tex, &w, &h) : std::vector<uint8_t>());
+                if (tex && i % 2) {
+                    std::vector<uint8_t> level1 = readTexture(tex, &w1, &h1, 1);
+                    r.texels.back().insert(r.texels.back().end(), level1.begin(), level1.end());
+                }
                 r.sizes.push_back(w * 100000 + h);
                 glDeleteTextures(1, &tex);
             }
@@ -598,16 +688,17 @@ TEST(Texture, DecodingAheadGivesTheSameTexturesAndLines)
         });
         return r;
     };
-    Loaded plain = loadAll(-1);
+    Loaded plain = loadAll(nullptr, 0);
     EXPECT_EQ(1, std::count(plain.said.begin(), plain.said.end(), '\n')) << plain.said;
     EXPECT_NE(std::string::npos, plain.said.find("cut.png")) << plain.said;
-    for (int aheadMs : {0, 300}) {
-        SCOPED_TRACE(aheadMs);
-        Loaded ahead = loadAll(aheadMs);
-        EXPECT_EQ(plain.said, ahead.said);
-        EXPECT_EQ(plain.sizes, ahead.sizes);
-        for (size_t i = 0; i < files.size(); i++)
-            EXPECT_TRUE(plain.texels[i] == ahead.texels[i]) << files[i];
-    }
+    for (const std::vector<std::string> *list : {&listed, &reversed})
+        for (int aheadMs : {0, 300}) {
+            SCOPED_TRACE(std::to_string(aheadMs) + (list == &listed ? " ms, in loading order" : " ms, reversed"));
+            Loaded ahead = loadAll(list, aheadMs);
+            EXPECT_EQ(plain.said, ahead.said);
+            EXPECT_EQ(plain.sizes, ahead.sizes);
+            for (size_t i = 0; i < files.size(); i++)
+                EXPECT_TRUE(plain.texels[i] == ahead.texels[i]) << files[i];
+        }
     EXPECT_EQ((GLenum)GL_NO_ERROR, glGetError());
 }

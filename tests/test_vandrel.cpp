@@ -1,9 +1,10 @@
-// The real `vandrel` program end to end under Xvfb and PulseAudio, worked as a viewer would:
-// the setup dialog shows first; "Demo" opens the demo full screen at the chosen size, the
-// window shows the opening scene (read back from the screen, set beside the capture tool's
-// frame of the same moment) and the null sink "demo" plays the opening of the soundtrack
-// (recorded from its monitor); Escape ends it with the screen mode put back; "Die" ends the
-// program without a window. Under a real window manager (openbox), full screen at a size the
+// The real `vandrel` program end to end under Xvfb and PulseAudio, worked as a viewer would,
+// started from the root folder (it finds data/ and shaders/ beside itself): the setup dialog
+// shows first; "Demo" opens the demo full screen at the chosen size, the window shows the
+// opening scene (read back from the screen, set beside the capture tool's frame of the same
+// moment, rendered from the root folder too), the process is named "vandrel" while it plays,
+// and the null sink "demo" plays the opening of the soundtrack (recorded from its monitor);
+// Escape ends it with the screen mode put back; "Die" ends the program without a window. Under a real window manager (openbox), full screen at a size the
 // screen does not list fills the whole screen with the picture.
 #include <gtest/gtest.h>
 // XRender (through XRandR) names its picture handle Picture too: renamed while it is read.
@@ -20,22 +21,11 @@
 static Picture windowPicture(Display *dpy, Window w, int width, int height)
 {
     Picture p;
-    XImage *image = XGetImage(dpy, w, 0, 0, width, height, AllPlanes, ZPixmap);
-    if (!image)
-        return p;
-    p.width = width;
-    p.height = height;
-    p.rgba.resize((size_t)width * height * 4);
-    for (int y = 0; y < height; y++)
-        for (int x = 0; x < width; x++) {
-            unsigned long pixel = XGetPixel(image, x, y);
-            uint8_t *q = &p.rgba[((size_t)y * width + x) * 4];
-            q[0] = (uint8_t)((pixel & image->red_mask) >> __builtin_ctzl(image->red_mask));
-            q[1] = (uint8_t)((pixel & image->green_mask) >> __builtin_ctzl(image->green_mask));
-            q[2] = (uint8_t)((pixel & image->blue_mask) >> __builtin_ctzl(image->blue_mask));
-            q[3] = 255;
-        }
-    XDestroyImage(image);
+    p.rgba = windowPixels(dpy, w, width, height);
+    if (!p.rgba.empty()) {
+        p.width = width;
+        p.height = height;
+    }
     return p;
 }
 
@@ -73,13 +63,14 @@ static double differingShare(const Picture &a, const Picture &b, int step)
     return (double)differ / (a.rgba.size() / 4);
 }
 
-// The capture tool's frame of demo time t at width x height, rendered headless.
+// The capture tool's frame of demo time t at width x height, rendered headless, the tool
+// started from the root folder.
 static Picture capturedFrame(double t, int width, int height)
 {
     std::string dir = makeTempDir("vandrel-shot");
     char name[32];
     snprintf(name, sizeof name, "/t%07.3f.png", t);
-    std::string cmd = std::string("'") + CAPTURE_TOOL + "' --size " + std::to_string(width) + "x" +
+    std::string cmd = std::string("cd / && '") + CAPTURE_TOOL + "' --size " + std::to_string(width) + "x" +
                       std::to_string(height) + " --at " + std::to_string(t) + " --out '" + dir + "' >/dev/null";
     EXPECT_EQ(0, system(cmd.c_str())) << cmd;
     return readPicture(dir + name);
@@ -87,10 +78,11 @@ static Picture capturedFrame(double t, int width, int height)
 
 class Vandrel : public ProgramTest {
 protected:
-    // Starts the program in the run folder, its sound going to the sink "demo", and waits
+    // Starts the program in the root folder, its sound going to the sink "demo", and waits
     // for its dialog; None if it never shows.
     Window startAndWaitForDialog()
     {
+        program.folder = "/";
         if (!program.start({VANDREL}, {"PULSE_SINK=demo"}))
             return None;
         return waitForDialog(watch);
@@ -139,6 +131,7 @@ TEST_F(Vandrel, DemoShowsAndPlaysTheOpeningFullScreenAndEscapeEndsItWithTheModeR
     ASSERT_GE(litShare(shown, dialogArea), 0.005) << "the window never showed a frame\n" << program.output();
     usleep(1000000);
     shown = windowPicture(probe, demo, W, H);
+    EXPECT_EQ("vandrel", processName(program.pid)) << "what ps, pgrep and killall see";
 
     // Let the music play on until the recording holds the track's first 4 s.
     Hearing heard;
@@ -154,9 +147,9 @@ TEST_F(Vandrel, DemoShowsAndPlaysTheOpeningFullScreenAndEscapeEndsItWithTheModeR
     EXPECT_EQ(currentMode(probe), original);
     recorder.stop();
 
-    // Device and music file are both there: neither failure line.
+    // Device, music file, images and shaders are all there: no failure line.
     std::string out = program.output();
-    for (const char *failure : {"snd_pcm_open error", "software setting error", "music: "})
+    for (const char *failure : {"snd_pcm_open error", "software setting error", "music: ", "Cannot", "No shader"})
         EXPECT_EQ(out.find(failure), std::string::npos) << out;
 
     // The sink played the track's opening: its frames in order, sample for sample. A long

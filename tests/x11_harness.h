@@ -12,6 +12,7 @@
 #include <sys/wait.h>   // waitpid
 #include <time.h>       // clock_gettime
 #include <unistd.h>     // usleep, close
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -275,6 +276,7 @@ struct Child {
     std::string output_path;
     int status = -1;        // exit status, or -1 when killed or not started
     bool timed_out = false;
+    std::string folder;     // the working folder it starts in; empty: this process's
 
     // Starts argv[0] (searched in PATH) with the test's environment changed by `set`
     // ("NAME=value") and `unset` ("NAME"); the caller waits for it with finish().
@@ -308,6 +310,8 @@ struct Child {
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, output_path.c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (!folder.empty())   // after the output is opened: its path is relative to ours
+            posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
         int rc = posix_spawnp(&pid, cargv[0], &actions, NULL, cargv.data(), cenv.data());
         posix_spawn_file_actions_destroy(&actions);
         if (rc != 0)
@@ -371,4 +375,35 @@ inline bool clickAt(Window w, int x, int y)
     // No --sync: it waits for a motion that never comes when the pointer is there already.
     return xdotool({"mousemove", "--window", std::to_string(w), std::to_string(x),
                     std::to_string(y), "sleep", "0.1", "click", "1"});
+}
+
+// What window w shows now in its top-left width x height, read from the X server: RGBA bytes,
+// top row first; empty when the window cannot be read.
+inline std::vector<uint8_t> windowPixels(Display *dpy, Window w, int width, int height)
+{
+    std::vector<uint8_t> rgba;
+    XImage *image = XGetImage(dpy, w, 0, 0, width, height, AllPlanes, ZPixmap);
+    if (!image)
+        return rgba;
+    rgba.resize((size_t)width * height * 4);
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++) {
+            unsigned long pixel = XGetPixel(image, x, y);
+            uint8_t *q = &rgba[((size_t)y * width + x) * 4];
+            q[0] = (uint8_t)((pixel & image->red_mask) >> __builtin_ctzl(image->red_mask));
+            q[1] = (uint8_t)((pixel & image->green_mask) >> __builtin_ctzl(image->green_mask));
+            q[2] = (uint8_t)((pixel & image->blue_mask) >> __builtin_ctzl(image->blue_mask));
+            q[3] = 255;
+        }
+    XDestroyImage(image);
+    return rgba;
+}
+
+// The name the kernel gives process pid (/proc/PID/comm, as ps and pgrep show it); "" if gone.
+inline std::string processName(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    std::getline(in, name);
+    return name;
 }

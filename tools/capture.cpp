@@ -25,8 +25,9 @@
 #include "gl.h"              // scissor for the replay frames
 #include "matrix.h"          // perspectiveMatrix: the projection as the director built it
 #include "timeline.h"        // FIELD_OF_VIEW, PICTURE_ASPECT, NEAR_PLANE, FAR_PLANE
-#include "allocator.h"       // tuneAllocator
+#include "allocator.h"       // keepFreedMemory
 #include "monoclock.h"       // monotonicSeconds: the export's rate
+#include "runfolder.h"       // enterRunFolder, startedFrom: paths of the demo and of the user
 #include <sys/stat.h>        // mkdir
 #include <signal.h>          // sigaction: an interrupted export still finishes its file
 #include <unistd.h>          // isatty: progress in place on a terminal
@@ -430,7 +431,10 @@ int main(int argc, char **argv)
         usage();
         return 2;
     }
-    tuneAllocator(argv);
+    keepFreedMemory();
+    enterRunFolder();
+    o.out = startedFrom(o.out);
+    o.video = startedFrom(o.video);
 
     // The tunnel is replayed at the frame rate of a sequence or video, through its frames
     // (a video's in their middle), unless a rate is asked for; captures at given times use 60.

@@ -2,7 +2,6 @@
 // time is whatever the tool set last, so every frame renders an exact, repeatable instant.
 #include "capture_clock.h"
 #include "vandrel.h"   // the per-program hooks
-#include "texture.h"   // loadPNGTexture
 
 static double captureTime = 0.0;
 static bool glutOverlay = false;
@@ -17,7 +16,7 @@ void setCaptureFallbackLogo(bool glut) { glutOverlay = glut; }
 void PrepareVandrel() {}
 
 // The GLUT build's fifth logo on request, otherwise none.
-GLuint LoadFallbackLogo() { return glutOverlay ? loadPNGTexture("data/texture/zero.png") : 0; }
+const char *FallbackLogoFile() { return glutOverlay ? "data/texture/zero.png" : nullptr; }
 
 // Time is set, not measured: starting the clock changes nothing.
 void StartDemoClock() {}
