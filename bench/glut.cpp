@@ -129,15 +129,9 @@ static double vandrelStartup(const DialogSpots &spots)
 
 int main()
 {
-    char conf[] = "/tmp/vandrel-bench-glut-XXXXXX";
-    if (!mkdtemp(conf))
+    std::string confPath = benchOpenALConfig("null");
+    if (confPath.empty())
         return 1;
-    std::string confPath = std::string(conf) + "/null.conf";
-    FILE *f = fopen(confPath.c_str(), "w");
-    if (!f)
-        return 1;
-    fputs("[general]\ndrivers = null\n", f);
-    fclose(f);
     setenv("ALSOFT_CONF", confPath.c_str(), 1);   // for this process and the programs it starts
 
     soundFigures();
@@ -162,6 +156,5 @@ int main()
            percentile(bx, 0.5), bx[0], bx[1], bx[2]);
     XCloseDisplay(dpy);
     remove(confPath.c_str());
-    rmdir(conf);
     return 0;
 }

@@ -32,7 +32,7 @@ GLuint LoadFallbackLogo() { return loadPNGTexture("data/texture/zero.png"); }
 static double lastRead = 0;        // monotonic time of the previous frame's reading, 0 before the first
 static double frameInterval = 0;   // recent frames' interval, smoothed
 static double lastTime = 0;        // the previous frame's demo time
-static const double MAX_AHEAD = 0.1;   // longer gaps are stalls, not the frames' pace
+static const double MAX_AHEAD = 0.25;  // a longer gap (a stall) counts as this much
 
 // The music is loaded after all other content and starts at once: its first sample is time 0.
 void StartDemoClock()
@@ -48,8 +48,8 @@ void StartDemoClock()
 double ReadDemoClock()
 {
     double now = monotonicSeconds();
-    double interval = now - lastRead;
-    if (lastRead > 0 && interval < MAX_AHEAD)
+    double interval = std::min(now - lastRead, MAX_AHEAD);
+    if (lastRead > 0)
         frameInterval = frameInterval > 0 ? frameInterval + (interval - frameInterval) * 0.1 : interval;
     lastRead = now;
     updateSound();
