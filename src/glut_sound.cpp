@@ -278,8 +278,9 @@ void loadSoundTrack(const char *path)
     decoderDone = false;
     bool more = true;
     int queued = 0;
-    for (int i = 0; i < QUEUE_BUFFERS && more; i++) {
+    for (int i = 0; i < QUEUE_BUFFERS; i++)
         bufferFrames[i] = 0;
+    for (int i = 0; i < QUEUE_BUFFERS && more; i++) {
         more = queueChunk(i);
         queued += bufferFrames[i] > 0;
     }
@@ -316,12 +317,10 @@ void playSoundTrack()
 // when the source is not playing.
 static bool readHeard(double *heard, bool *ended)
 {
-    ALint state = 0, queued = 0, processed = 0;
+    ALint state = 0;
     std::lock_guard<std::mutex> lock(queueLock);
     alGetSourcei(source, AL_SOURCE_STATE, &state);
-    alGetSourcei(source, AL_BUFFERS_QUEUED, &queued);
-    alGetSourcei(source, AL_BUFFERS_PROCESSED, &processed);
-    *ended = state == AL_STOPPED && decoderDone && queued == processed;
+    *ended = state == AL_STOPPED && decoderDone;   // stopped with nothing more to come
     if (state != AL_PLAYING)
         return false;
     double played = (double)unqueuedFrames / (double)rate;
