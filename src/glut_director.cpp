@@ -7,7 +7,7 @@
 #include "glut_sound.h"   // the music and its position
 #include <cstdio>         // printf
 #include <cstdlib>        // exit
-#include <algorithm>      // std::max
+#include <algorithm>      // std::max, std::nth_element
 #include "monoclock.h"    // monotonicSeconds: the frames' pace
 
 // Loads the GL entry points before anything else touches GL. Without OpenGL 4.1 nothing of the
@@ -29,10 +29,13 @@ void PrepareVandrel()
 GLuint LoadFallbackLogo() { return loadPNGTexture("data/texture/zero.png"); }
 
 // The frames' pace, for showing each frame at the moment it reaches the screen.
-static double lastRead = 0;        // monotonic time of the previous frame's reading, 0 before the first
-static double frameInterval = 0;   // recent frames' interval, smoothed
-static double lastTime = 0;        // the previous frame's demo time
-static const double MAX_AHEAD = 0.25;  // a longer gap (a stall) counts as this much
+static const int PACE_FRAMES = 9;        // the frames whose intervals set the pace
+static const double MAX_AHEAD = 0.25;    // the most a frame is shown ahead of its reading
+static double intervals[PACE_FRAMES];    // the last frames' intervals, the oldest overwritten
+static int intervalCount = 0;
+static double lastRead = 0;              // monotonic time of the previous frame's reading, 0 before the first
+static double ahead = 0;                 // how far this frame is shown ahead of the sound now
+static double lastTime = 0;              // the previous frame's demo time
 
 // The music is loaded after all other content and starts at once: its first sample is time 0.
 void StartDemoClock()
@@ -40,20 +43,29 @@ void StartDemoClock()
     openSoundDevice();
     loadSoundTrack("data/mantra.ogg");
     playSoundTrack();
-    lastRead = frameInterval = lastTime = 0;
+    lastRead = ahead = lastTime = 0;
+    intervalCount = 0;
 }
 
 // The position heard when this frame reaches the screen: a frame is on screen about one
-// frame interval after its time is read, so the reading runs that far ahead of the sound.
+// frame interval after its time is read, so the reading runs that far ahead of the sound. The
+// interval is the median of the last frames' (a single stall does not move it), smoothed.
 double ReadDemoClock()
 {
     double now = monotonicSeconds();
-    double interval = std::min(now - lastRead, MAX_AHEAD);
     if (lastRead > 0)
-        frameInterval = frameInterval > 0 ? frameInterval + (interval - frameInterval) * 0.1 : interval;
+        intervals[intervalCount++ % PACE_FRAMES] = now - lastRead;
     lastRead = now;
+    int n = std::min(intervalCount, PACE_FRAMES);
+    if (n > 0) {
+        double sorted[PACE_FRAMES];
+        std::copy(intervals, intervals + n, sorted);
+        std::nth_element(sorted, sorted + n / 2, sorted + n);
+        double pace = std::min(sorted[n / 2], MAX_AHEAD);
+        ahead = n == 1 ? pace : ahead + (pace - ahead) * 0.2;
+    }
     updateSound();
-    lastTime = std::max(lastTime, soundTrackTime() + frameInterval);
+    lastTime = std::max(lastTime, soundTrackTime() + ahead);
     return lastTime;
 }
 
