@@ -9,8 +9,8 @@
 //   VANDREL_FROM=S   the track starts S seconds in (the decoder is moved there as it opens),
 //                    and the demo time reads S + the music's position;
 //   VANDREL_UNTIL=T  the run ends like an Escape once the demo time passes T.
-// At exit it prints "frame DEMO_TIME SWAPPED HEARD" per presented frame (HEARD -1 while the
-// origin is not known), and "restarts N" (how often the source was started again after it ran dry,
+// At exit it prints "frame DEMO_TIME SWAPPED HEARD READ" per presented frame (HEARD -1 while
+// the origin is not known; READ is when the frame read its demo time), and "restarts N" (how often the source was started again after it ran dry,
 // which would move the reference).
 #include <AL/al.h>
 #include <AL/alc.h>
@@ -33,9 +33,9 @@ extern "C" void __real_alGenSources(ALsizei, ALuint *);
 extern "C" void __real_alSourcePlay(ALuint);
 extern "C" void __real_alSourceUnqueueBuffers(ALuint, ALsizei, ALuint *);
 
-struct Frame { double demo, swapped, heard; };
+struct Frame { double demo, swapped, heard, read; };
 static std::vector<Frame> frames;
-static double from = 0, until = 1e9, demoTime = 0;
+static double from = 0, until = 1e9, demoTime = 0, readAt = 0;
 static long trackRate = 0;
 static ALCdevice *device = nullptr;
 static ALuint source = 0;
@@ -49,7 +49,7 @@ static LPALCGETINTEGER64VSOFT getDeviceInt64 = nullptr;
 static void report()
 {
     for (const Frame &f : frames)
-        printf("frame %.6f %.6f %.6f\n", f.demo, f.swapped, f.heard);
+        printf("frame %.6f %.6f %.6f %.6f\n", f.demo, f.swapped, f.heard, f.read);
     printf("restarts %d\n", plays > 1 ? plays - 1 : 0);
     fflush(stdout);
 }
@@ -120,6 +120,7 @@ extern "C" int __wrap_ov_open(FILE *file, OggVorbis_File *vf, const char *initia
 extern "C" double __wrap__Z13ReadDemoClockv()
 {
     setUp();
+    readAt = monotonicSeconds();
     demoTime = from + __real__Z13ReadDemoClockv();
     if (demoTime > until)
         glutLeaveMainLoop();
@@ -151,5 +152,5 @@ extern "C" void __wrap_glutSwapBuffers()
 {
     __real_glutSwapBuffers();
     double now = monotonicSeconds();
-    frames.push_back({demoTime, now, heardNow()});
+    frames.push_back({demoTime, now, heardNow(), readAt});
 }

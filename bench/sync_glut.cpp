@@ -81,6 +81,7 @@ int main(int argc, char **argv)
     // The frames of the measured span, and those of the start left out of it.
     struct Span {
         std::vector<double> errors, signedErrors;   // ms, for frames with a reference
+        std::vector<double> readToSwap, lateness;   // ms: each frame's reading to its swap, and that against the frame before
         int shown = 0, repeats = 0, unknown = 0;
         double first = -1, last = -1;
     } span, start;
@@ -88,10 +89,10 @@ int main(int argc, char **argv)
     double previous = -1;
     int restarts = -1;
     while (std::getline(out, line)) {
-        double demo, swapped, heard;
+        double demo, swapped, heard, read = -1;
         if (sscanf(line.c_str(), "restarts %d", &restarts) == 1)
             continue;
-        if (sscanf(line.c_str(), "frame %lf %lf %lf", &demo, &swapped, &heard) != 3)
+        if (sscanf(line.c_str(), "frame %lf %lf %lf %lf", &demo, &swapped, &heard, &read) < 3)
             continue;
         Span &s = demo > from + settle ? span : start;
         if (demo <= from + settle + seconds) {
@@ -100,6 +101,12 @@ int main(int argc, char **argv)
             s.last = swapped;
             s.shown++;
             s.repeats += demo == previous;
+            if (read >= 0) {
+                double took = (swapped - read) * 1e3;
+                if (!s.readToSwap.empty())
+                    s.lateness.push_back(std::fabs(took - s.readToSwap.back()));
+                s.readToSwap.push_back(took);
+            }
             if (heard < 0)
                 s.unknown++;
             else {
@@ -123,6 +130,10 @@ int main(int argc, char **argv)
            percentile(span.errors, 1.0), span.errors.size(), span.unknown ? ", some without a reference" : "",
            percentile(span.signedErrors, 0.5));
     printf("frames repeating the previous frame's time: %.1f %%\n", 100.0 * span.repeats / span.shown);
+    if (!span.readToSwap.empty())
+        printf("a frame's reading to its swap, ms: median %.2f, 99th pct %.2f; its change from the frame"
+               " before: median %.2f, 99th pct %.2f\n", percentile(span.readToSwap, 0.5),
+               percentile(span.readToSwap, 0.99), percentile(span.lateness, 0.5), percentile(span.lateness, 0.99));
     printf("the first %.0f s (left out above): %d frames, |picture - sound| median %.2f, max %.2f ms"
            " (%d frames before the sound's position was known)\n", settle, start.shown,
            percentile(start.errors, 0.5), percentile(start.errors, 1.0), start.unknown);
