@@ -29,12 +29,12 @@ void PrepareVandrel()
 GLuint LoadFallbackLogo() { return loadPNGTexture("data/texture/zero.png"); }
 
 // The frames' pace, for showing each frame at the moment it reaches the screen.
-static const int PACE_FRAMES = 9;        // the frames whose intervals set the pace
+static const int PACE_FRAMES = 5;        // the frames whose intervals set the pace
 static const double MAX_AHEAD = 0.25;    // the most a frame is shown ahead of its reading
 static double intervals[PACE_FRAMES];    // the last frames' intervals, the oldest overwritten
 static int intervalCount = 0;
 static double lastRead = 0;              // monotonic time of the previous frame's reading, 0 before the first
-static double ahead = 0;                 // how far this frame is shown ahead of the sound now
+static double ahead = 0;                 // how far this frame is shown ahead of the sound
 static double lastTime = 0;              // the previous frame's demo time
 
 // The music is loaded after all other content and starts at once: its first sample is time 0.
@@ -49,7 +49,8 @@ void StartDemoClock()
 
 // The position heard when this frame reaches the screen: a frame is on screen about one
 // frame interval after its time is read, so the reading runs that far ahead of the sound. The
-// interval is the median of the last frames' (a single stall does not move it), smoothed.
+// interval is the median of the last five frames': one stall does not move it, and a run of
+// slower or faster frames moves it within three frames.
 double ReadDemoClock()
 {
     double now = monotonicSeconds();
@@ -61,8 +62,7 @@ double ReadDemoClock()
         double sorted[PACE_FRAMES];
         std::copy(intervals, intervals + n, sorted);
         std::nth_element(sorted, sorted + n / 2, sorted + n);
-        double pace = std::min(sorted[n / 2], MAX_AHEAD);
-        ahead = n == 1 ? pace : ahead + (pace - ahead) * 0.2;
+        ahead = std::min(sorted[n / 2], MAX_AHEAD);
     }
     updateSound();
     lastTime = std::max(lastTime, soundTrackTime() + ahead);
