@@ -147,6 +147,15 @@ TEST_F(GlutProgram, TheWholeProgramCoversTheScreenAndEndsOnEscape)
     EXPECT_NE(program.output().find("SOUND: no sound device"), std::string::npos) << program.output();
 }
 
+TEST_F(GlutProgram, WithoutADisplayTheProgramEndsWithAClearLine)
+{
+    ASSERT_TRUE(program.start({GLUTLOOP}, {}, {"DISPLAY"}));
+    EXPECT_EQ(program.finish(30), 1) << program.output();
+    std::string out = program.output();
+    EXPECT_NE(out.find("GLUT: failed to open display"), std::string::npos) << out;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << "one line: " << out;
+}
+
 TEST_F(GlutProgram, WithoutOpenGL41TheProgramEndsWithAClearLine)
 {
     ASSERT_TRUE(program.start({VANDREL_GLUT}, {"MESA_GL_VERSION_OVERRIDE=3.3"}));
