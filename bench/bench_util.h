@@ -16,6 +16,7 @@
 #include <cstring>       // strcmp
 #include <ctime>         // clock_gettime: process and thread CPU time
 #include "allocator.h"  // keepFreedMemory, as the programs do
+#include <string>        // benchOpenALConfig
 #include <vector>
 
 // Wall-clock seconds.
@@ -47,6 +48,22 @@ FrameTime timeFrame(F f)
     f();
     return {(benchNow() - a) * 1e3, (benchCpu(CLOCK_PROCESS_CPUTIME_ID) - c) * 1e3,
             (benchCpu(CLOCK_THREAD_CPUTIME_ID) - m) * 1e3};
+}
+
+// An OpenAL Soft configuration naming this output `driver` ("null", "pulse"), in a fresh
+// folder under /tmp; its path, or "" when it cannot be written.
+inline std::string benchOpenALConfig(const char *driver)
+{
+    char dir[] = "/tmp/vandrel-bench-openal-XXXXXX";
+    if (!mkdtemp(dir))
+        return "";
+    std::string path = std::string(dir) + "/" + driver + ".conf";
+    FILE *f = fopen(path.c_str(), "w");
+    if (!f)
+        return "";
+    fprintf(f, "[general]\ndrivers = %s\n", driver);
+    fclose(f);
+    return path;
 }
 
 // The value at fraction p (0 to 1) of the sorted samples, nearest rank; 0 when there are none.

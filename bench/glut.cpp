@@ -2,7 +2,7 @@
 // sound layer costs. Figures:
 //   - loading the music as the program does (open, first chunks queued, play) against decoding
 //     the whole track up front, which streaming avoids;
-//   - the per-frame position query (updateSound + soundTrackPosition) while the track plays;
+//   - the per-frame position query (updateSound + soundTrackTime) while the track plays;
 //   - process start to the first frame (its first buffer swap) of `vandrel_glut 1280 720`, and
 //     of `vandrel` from the click on "Demo" (its dialog waits for the viewer), three runs each.
 // OpenAL Soft mixes on its null output in real time (the bench writes its configuration).
@@ -62,18 +62,18 @@ static void soundFigures()
            (opened - start) * 1e3, (loaded - opened) * 1e3, (played - loaded) * 1e3);
 
     std::vector<double> wall, cpu;
-    unsigned last = 0;
+    double last = 0;
     for (int i = 0; i < 2000; i++) {
         FrameTime t = timeFrame([&] {
             updateSound();
-            last = soundTrackPosition();
+            last = soundTrackTime();
         });
         wall.push_back(t.ms * 1e3);
         cpu.push_back(t.threadMs * 1e3);
         usleep(2000);
     }
     printf("position query per frame (update + position), us:  median %.1f, p99 %.1f, max %.1f;"
-           " thread CPU median %.1f (at %u ms)\n",
+           " thread CPU median %.1f (at %.3f s)\n",
            percentile(wall, 0.5), percentile(wall, 0.99), percentile(wall, 1.0), percentile(cpu, 0.5), last);
     freeSoundTrack();
     closeSoundDevice();
@@ -109,15 +109,9 @@ static double vandrelStartup(const DialogSpots &spots)
 
 int main()
 {
-    char conf[] = "/tmp/vandrel-bench-glut-XXXXXX";
-    if (!mkdtemp(conf))
+    std::string confPath = benchOpenALConfig("null");
+    if (confPath.empty())
         return 1;
-    std::string confPath = std::string(conf) + "/null.conf";
-    FILE *f = fopen(confPath.c_str(), "w");
-    if (!f)
-        return 1;
-    fputs("[general]\ndrivers = null\n", f);
-    fclose(f);
     setenv("ALSOFT_CONF", confPath.c_str(), 1);   // for this process and the programs it starts
 
     soundFigures();
@@ -142,6 +136,5 @@ int main()
            percentile(bx, 0.5), bx[0], bx[1], bx[2]);
     XCloseDisplay(dpy);
     remove(confPath.c_str());
-    rmdir(conf);
     return 0;
 }

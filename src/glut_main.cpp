@@ -1,18 +1,25 @@
 // glut_main.cpp - entry of the GLUT program, vandrel_glut: the window size from the command
-// line, a full-screen freeglut window, the demo, and the toolkit's loop until Escape or until
-// the window is closed.
+// line, a full-screen freeglut window with an OpenGL 4.1 core context, the demo, and the
+// toolkit's loop until Escape or until the window is closed. The picture is built at the size
+// asked for and fitted into whatever window the screen gives (16:9, centred).
 //
 // freeglut destroys the window and its GL context before glutMainLoop returns, so the demo is
 // released from the window's close callback, which freeglut calls on both ways out with the
 // context still current; after the loop nothing is left for FreeVandrel to reach.
 #include "gl.h"            // GLEW first: it must come before any other GL header
 #include <GL/freeglut.h>   // window, callbacks, glutLeaveMainLoop, the close action
+#include <X11/Xlib.h>      // XSetErrorHandler: GLX's refusal of a context
 #include "vandrel.h"       // InitVandrel, PlayVandrel, FreeVandrel
-#include <cstdlib>         // atoi
+#include <cstdarg>         // va_list: freeglut's error messages
+#include <cstdio>          // printf, vsnprintf
+#include <cstdlib>         // strtol, exit
+#include <cstring>         // strstr
 #include "allocator.h"     // keepFreedMemory
 #include "runfolder.h"     // enterRunFolder: data/ and shaders/ found from any folder
 
 static bool released = false;   // FreeVandrel has run
+static const int MIN_SIDE = 64, MAX_SIDE = 16384;   // the sizes a window and its textures can have
+static XErrorHandler xErrorBefore = nullptr;          // Xlib's handler, back once the window is made
 
 // One frame: the demo draws into the back buffer, then it is shown.
 static void display_event()
@@ -36,6 +43,43 @@ static void close_event()
     released = true;
 }
 
+// The window got its size (at start, and when it went full screen): the picture fills it.
+static void reshape_event(int width, int height)
+{
+    ResizeVandrel(width, height);
+}
+
+// freeglut's fatal errors (no display, no OpenGL 4.1 core context, the X server gone): one
+// line on standard output and status 1, like the program's other fatal errors.
+static void error_event(const char *format, va_list args)
+{
+    char message[512];
+    vsnprintf(message, sizeof message, format, args);
+    if (strstr(message, "Unable to create OpenGL"))
+        printf("GLUT: OpenGL 4.1 is needed, the display offers no 4.1 core context (%s)\n", message);
+    else
+        printf("GLUT: %s\n", message);
+    exit(1);
+}
+
+// An X error while the window and its context are made: a display without OpenGL 4.1 core
+// refuses the context with one (GLXBadFBConfig), which Xlib's own handler would turn into an
+// exit without a word. Passed over, freeglut finds no context and says so through error_event.
+static int creation_error_event(Display *, XErrorEvent *)
+{
+    return 0;
+}
+
+// One side from the command line: a whole number from MIN_SIDE to MAX_SIDE, or -1.
+static int sideFrom(const char *text)
+{
+    char *end = nullptr;
+    long side = strtol(text, &end, 10);
+    if (text[0] < '0' || text[0] > '9' || *end != '\0' || side < MIN_SIDE || side > MAX_SIDE)
+        return -1;
+    return (int)side;
+}
+
 // Command line, window, demo, loop; then release.
 int main(int argc, char **argv)
 {
@@ -44,19 +88,31 @@ int main(int argc, char **argv)
 
     int width = 1024, height = 768;
     if (argc == 3) {
-        width = atoi(argv[1]);
-        height = atoi(argv[2]);
+        int w = sideFrom(argv[1]), h = sideFrom(argv[2]);
+        if (w > 0 && h > 0) {
+            width = w;
+            height = h;
+        } else {
+            printf("GLUT: the size \"%s %s\" is not two whole numbers from %d to %d; the demo runs at 1024x768\n",
+                   argv[1], argv[2], MIN_SIDE, MAX_SIDE);
+        }
     }
+    glutInitErrorFunc(error_event);
     glutInit(&argc, argv);
     glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_CONTINUE_EXECUTION);
+    glutInitContextVersion(4, 1);
+    glutInitContextProfile(GLUT_CORE_PROFILE);
     glutInitDisplayMode(GLUT_DOUBLE | GLUT_DEPTH);
     glutInitWindowSize(width, height);
+    xErrorBefore = XSetErrorHandler(creation_error_event);
     glutCreateWindow("Vandrel");
+    XSetErrorHandler(xErrorBefore);
     glutFullScreen();
     glutDisplayFunc(display_event);
     glutKeyboardFunc(keyboard_event);
     glutIdleFunc(glutPostRedisplay);
     glutCloseFunc(close_event);
+    glutReshapeFunc(reshape_event);
 
     InitVandrel(width, height);
     glutMainLoop();

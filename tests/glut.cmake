@@ -26,6 +26,8 @@ vandrel_test(test_glut SOURCES tests/test_glut.cpp src/glut_director.cpp content
   LIBS vandrel_core_glut vandrel_sound PkgConfig::VORBISENC GL TIMEOUT 300
   ENV ALSOFT_CONF=${SOUND_TEST_DIR}/wave.conf GTEST_FILTER=-NoSoundDevice.*)
 target_include_directories(test_glut PRIVATE ${CMAKE_SOURCE_DIR}/content)
+# The test can hide AL_SOFT_source_latency from the sound layer, to run its clock without it.
+target_link_options(test_glut PRIVATE -Wl,--wrap=alIsExtensionPresent)
 target_compile_definitions(test_glut PRIVATE WAVE_OUT="${SOUND_TEST_DIR}/out.wav")
 add_test(NAME test_glut_nodevice COMMAND test_glut WORKING_DIRECTORY ${RUN_DIR})
 set_tests_properties(test_glut_nodevice PROPERTIES TIMEOUT 120 RESOURCE_LOCK gl

@@ -22,6 +22,13 @@ void PlayVandrel()
     glClear(GL_COLOR_BUFFER_BIT);
 }
 
+// The window's real size, each time it changes.
+void ResizeVandrel(int width, int height)
+{
+    printf("ResizeVandrel %d %d\n", width, height);
+    fflush(stdout);
+}
+
 // Whether the release could still reach the GL objects.
 void FreeVandrel()
 {

@@ -1,44 +1,65 @@
 // test_glut.cpp - the GLUT program's part of the director with its sound layer, in process:
 // the music through OpenAL Soft's wave writer, which mixes in real time and writes what it
 // plays to a file (tests/glut.cmake configures it), read back against our own decoding; the
-// demo time that the director reads frame by frame against that audio and past the end of a
-// short track; broken tracks and a missing device; and, in a real freeglut window, the fifth
-// logo on the overlay unit.
+// clock against that audio as it is written, smooth and behind it by the latency OpenAL
+// reports (and without the latency where the extension is missing); a feeder held up on
+// purpose until the sound runs dry; the clock past the end of a short track; an exit during
+// playback; broken tracks and a missing device; and, in a real freeglut window, the fifth logo
+// on the overlay unit.
 #include "vandrel.h"        // the hooks under test, InitVandrel, selectPostProcess, zerotex
+#include "glut_sound.h"     // updateSound, soundTrackTime: the clock without the frames' lead
+#include "monoclock.h"      // monotonicSeconds
 #include "gl.h"             // GL queries (GLEW: this core is the GLUT program's)
 #include <GL/freeglut.h>    // the window the GL test draws in
+#include <AL/al.h>
+#include <AL/alc.h>
+#include <AL/alext.h>       // ALC_DEVICE_LATENCY_SOFT: the latency the clock takes off
 #include "ogg_fixtures.h"   // test tracks and their reference decoding
 #include "test_util.h"      // makeTempDir, fileBytes, captureStdout
 
-#include <sys/stat.h>       // mkdir, stat
-#include <time.h>           // clock_gettime
-#include <unistd.h>         // chdir, getcwd, usleep
+#include <fcntl.h>          // open: the track's pipe
+#include <sys/stat.h>       // mkdir, stat, mkfifo
+#include <unistd.h>         // chdir, getcwd, usleep, write
+#include <atomic>
 #include <fstream>
+#include <thread>
+
+// OpenAL's answer for AL_SOFT_source_latency can be hidden, to run the clock without it
+// (tests/glut.cmake wraps alIsExtensionPresent for this program).
+static bool hideSourceLatency = false;
+extern "C" ALboolean __real_alIsExtensionPresent(const ALchar *name);
+extern "C" ALboolean __wrap_alIsExtensionPresent(const ALchar *name)
+{
+    if (hideSourceLatency && strcmp(name, "AL_SOFT_source_latency") == 0)
+        return AL_FALSE;
+    return __real_alIsExtensionPresent(name);
+}
 
 namespace {
 
-// Seconds on the monotonic clock.
-double now()
-{
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return t.tv_sec + t.tv_nsec * 1e-9;
-}
-
-// Starts the demo's clock as the program does, with `track` (a file, or nothing when empty)
-// as its "data/mantra.ogg": in a scratch folder of its own. Returns what it said.
-std::string startDemoWith(const std::string &trackBytes, bool withTrack = true)
+// Starts the demo's clock as the program does, in a scratch folder of its own whose
+// "data/mantra.ogg" is made by `makeTrack` (given its path). Returns what it said.
+template <typename F>
+std::string startDemoIn(F makeTrack)
 {
     std::string dir = makeTempDir("glut");
     mkdir((dir + "/data").c_str(), 0755);
-    if (withTrack)
-        std::ofstream(dir + "/data/mantra.ogg", std::ios::binary) << trackBytes;
+    makeTrack(dir + "/data/mantra.ogg");
     char cwd[4096];
     EXPECT_NE(getcwd(cwd, sizeof cwd), nullptr);
     EXPECT_EQ(chdir(dir.c_str()), 0);
     std::string said = captureStdout([] { StartDemoClock(); });
     EXPECT_EQ(chdir(cwd), 0);
     return said;
+}
+
+// The same with `trackBytes` as the track's file, or no file at all.
+std::string startDemoWith(const std::string &trackBytes, bool withTrack = true)
+{
+    return startDemoIn([&](const std::string &path) {
+        if (withTrack)
+            std::ofstream(path, std::ios::binary) << trackBytes;
+    });
 }
 
 // A chirp track's bytes and its reference decoding.
@@ -99,14 +120,103 @@ size_t firstSound(const std::vector<int16_t> &s, int channels)
 std::vector<double> framesUntil(double until, double timeout = 20)
 {
     std::vector<double> times;
-    double end = now() + timeout;
-    while (now() < end) {
+    double end = monotonicSeconds() + timeout;
+    while (monotonicSeconds() < end) {
         times.push_back(ReadDemoClock());
         if (times.back() > until)
             break;
         usleep(15000);
     }
     return times;
+}
+
+// One reading of the sound layer's clock, bracketed by the monotonic clock before and after,
+// with the size of the wave writer's file before and after.
+struct Reading {
+    double before, time, after;
+    long long bytesBefore, bytesAfter;
+};
+
+long long fileSize(const char *path)
+{
+    struct stat st;
+    return stat(path, &st) == 0 ? (long long)st.st_size : -1;
+}
+
+Reading readClock()
+{
+    Reading r;
+    r.bytesBefore = fileSize(WAVE_OUT);
+    r.before = monotonicSeconds();
+    updateSound();
+    r.time = soundTrackTime();
+    r.after = monotonicSeconds();
+    r.bytesAfter = fileSize(WAVE_OUT);
+    return r;
+}
+
+// Reads the clock every `every` seconds until it passes `until` seconds (or 20 s go by).
+std::vector<Reading> readingsUntil(double until, double every)
+{
+    std::vector<Reading> readings;
+    double end = monotonicSeconds() + 20;
+    while (monotonicSeconds() < end) {
+        readings.push_back(readClock());
+        if (readings.back().time > until)
+            break;
+        usleep((useconds_t)(every * 1e6));
+    }
+    return readings;
+}
+
+// Checks that the clock advanced between two readings at the pace of the monotonic clock,
+// within the share `slack` (the sound layer pulls its clock by at most 10 %).
+bool pacedLikeTheClock(const Reading &a, const Reading &b, double slack)
+{
+    double dt = b.time - a.time;
+    return dt >= (b.before - a.after) * (1 - slack) - 1e-9 && dt <= (b.after - a.before) * (1 + slack) + 1e-9;
+}
+
+// The latency OpenAL reports for the current output: what lies between mixing and hearing.
+double outputLatency()
+{
+    ALCdevice *device = alcGetContextsDevice(alcGetCurrentContext());
+    auto get = (LPALCGETINTEGER64VSOFT)alcGetProcAddress(device, "alcGetInteger64vSOFT");
+    ALCint64SOFT ns = 0;
+    if (device && get)
+        get(device, ALC_DEVICE_LATENCY_SOFT, 1, &ns);
+    return (double)ns * 1e-9;
+}
+
+// Where the track starts in the wave writer's output, in frames, and the bytes before it.
+struct Placement {
+    long long trackStart;   // output frame of the track's first frame
+    size_t dataOffset;
+};
+Placement placeTrack(const Wave &out, const Pcm &track)
+{
+    return {(long long)firstSound(out.samples, 2) - (long long)firstSound(track.samples, 2), out.dataOffset};
+}
+
+// The track's seconds mixed when the writer's file had `bytes` bytes (16-bit stereo).
+double mixedSeconds(long long bytes, const Placement &p, long rate)
+{
+    return (double)((bytes - (long long)p.dataOffset) / 4 - p.trackStart) / (double)rate;
+}
+
+// How far a reading is from the sound heard. The wave writer mixes periods of 512 frames
+// (tests/glut.cmake) and writes them through a 4096-byte stdio buffer, so its file lags what
+// it has mixed by one or two periods, and the clock carries the last mixed position forward
+// by up to one more: at the reading, the sound layer's mixed position lies between the file's
+// size before it plus one period and its size after plus three. The reading is held against
+// the middle of that span less the latency OpenAL reports; `halfWidth` gets half the span.
+const int WRITER_PERIOD = 512;
+double offTheSound(const Reading &r, const Placement &p, long rate, double latency, double *halfWidth)
+{
+    double lo = mixedSeconds(r.bytesBefore, p, rate) + (double)WRITER_PERIOD / rate;
+    double hi = mixedSeconds(r.bytesAfter, p, rate) + 3.0 * WRITER_PERIOD / rate;
+    *halfWidth = (hi - lo) / 2;
+    return r.time - ((lo + hi) / 2 - latency);
 }
 
 TEST(GlutSound, WhatPlaysIsTheDecodedTrackThenSilence)
@@ -139,40 +249,163 @@ TEST(GlutSound, WhatPlaysIsTheDecodedTrackThenSilence)
     }
 }
 
-TEST(GlutSound, DemoTimeFollowsTheAudioAsItIsWritten)
+// The clock, read at 200 frames a second, against the audio as the wave writer writes it:
+// smooth (a clock that steps with the mixer stands still for some frames and then jumps),
+// never back, and as far behind what is mixed as the output latency that OpenAL reports,
+// or level with it where AL_SOFT_source_latency is missing.
+TEST(GlutSound, DemoTimeFollowsTheSoundSmoothlyLessTheOutputLatency)
 {
     Track track = chirpTrack(2, 44100, 3.0);
-    startDemoWith(track.bytes);
-    // Each frame: the demo time, and how much sound the device has written at that moment.
-    struct Reading { double time; long long bytes; };
-    std::vector<Reading> readings;
-    double end = now() + 20;
-    while (now() < end) {
-        struct stat st;
-        double t = ReadDemoClock();
-        long long bytes = stat(WAVE_OUT, &st) == 0 ? (long long)st.st_size : -1;
-        readings.push_back({t, bytes});
-        if (t > 2.8)
-            break;
-        usleep(15000);
+    for (bool extension : {true, false}) {
+        SCOPED_TRACE(extension ? "with AL_SOFT_source_latency" : "without AL_SOFT_source_latency");
+        hideSourceLatency = !extension;
+        startDemoWith(track.bytes);
+        double latency = extension ? outputLatency() : 0;
+        std::vector<Reading> readings = readingsUntil(2.8, 0.005);
+        StopDemoClock();
+        hideSourceLatency = false;
+        if (extension) {
+            EXPECT_GT(latency, 0.005) << "the wave writer reports all but one of its periods as latency";
+        }
+
+        Wave out = readWave(WAVE_OUT);
+        ASSERT_EQ(out.rate, 44100);
+        Placement place = placeTrack(out, track.pcm);
+        std::vector<double> off;
+        int paced = 0, pairs = 0, far = 0;
+        for (size_t i = 0; i < readings.size(); i++) {
+            const Reading &r = readings[i];
+            if (i > 0) {
+                EXPECT_GE(r.time, readings[i - 1].time) << "the demo time never steps back";
+            }
+            if (r.time < 0.5 || r.time > 2.7)
+                continue;   // the device's start and the track's end are not steady
+            double halfWidth = 0, d = offTheSound(r, place, 44100, latency, &halfWidth);
+            off.push_back(d);
+            far += std::fabs(d) > halfWidth + 0.030;
+            pairs++;
+            paced += pacedLikeTheClock(readings[i - 1], r, 0.1);
+        }
+        ASSERT_GT(pairs, 200);
+        std::sort(off.begin(), off.end());
+        double median = off[off.size() / 2];
+        EXPECT_NEAR(median, 0, 0.008) << "the clock's median distance from the sound heard";
+        EXPECT_LE(far, pairs / 50) << "readings more than 30 ms off the sound, of " << pairs;
+        EXPECT_GE(paced, pairs * 95 / 100) << "frames that advanced at the pace of real time, of " << pairs;
     }
+}
+
+// A track fed through a pipe that stalls after 2.5 s of sound, so that the feeder waits for
+// data until the source has run dry; 1.5 s later the rest comes. What plays is the whole track
+// once with one pause in it (nothing played twice), the demo time stands during the pause
+// and follows the sound again after it.
+TEST(GlutSound, ASourceThatRanDryGoesOnWhereItStoppedAndTheClockWaitsForIt)
+{
+    Track track = chirpTrack(2, 44100, 5.0);
+    size_t firstPart = 0;
+    {   // the stream's bytes up to 2.5 s of sound
+        std::string path = makeTempDir("glut-part") + "/t.ogg";
+        std::ofstream(path, std::ios::binary) << track.bytes;
+        FILE *file = fopen(path.c_str(), "rb");
+        OggVorbis_File vf;
+        ASSERT_EQ(ov_open(file, &vf, nullptr, 0), 0);
+        ASSERT_EQ(ov_pcm_seek(&vf, 44100 * 5 / 2), 0);
+        firstPart = (size_t)ov_raw_tell(&vf);
+        ov_clear(&vf);
+    }
+    std::atomic<bool> resume{false};
+    std::thread writer;
+    std::string said = startDemoIn([&](const std::string &path) {
+        ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+        writer = std::thread([&, path] {
+            int fd = open(path.c_str(), O_WRONLY);
+            if (fd < 0)
+                return;
+            if (write(fd, track.bytes.data(), firstPart)) {}
+            while (!resume)
+                usleep(1000);
+            if (write(fd, track.bytes.data() + firstPart, track.bytes.size() - firstPart)) {}
+            close(fd);
+        });
+    });
+    EXPECT_EQ(said, "");
+    double latency = outputLatency();
+    double started = monotonicSeconds(), resumedAt = 1e30;
+    std::vector<Reading> readings;
+    while (monotonicSeconds() < started + 20) {
+        readings.push_back(readClock());
+        if (!resume && readings.back().before > started + 4.0) {
+            resumedAt = monotonicSeconds();   // the source has been dry for more than a second
+            resume = true;
+        }
+        if (readings.back().time > 5.2)
+            break;
+        usleep(10000);
+    }
+    resume = true;
+    writer.join();
     StopDemoClock();
 
     Wave out = readWave(WAVE_OUT);
-    ASSERT_EQ(out.rate, 44100);
-    long long trackStart = (long long)firstSound(out.samples, 2) - (long long)firstSound(track.pcm.samples, 2);
-    int checked = 0;
-    double last = -1;
+    ASSERT_EQ(out.channels, 2);
+    const std::vector<int16_t> &ref = track.pcm.samples;
+    Placement place = placeTrack(out, track.pcm);
+    size_t start = (size_t)place.trackStart;
+    // The pause: the longest run of silent frames after the track's start.
+    size_t gapFrom = 0, gapTo = 0;
+    for (size_t f = start, run = 0; f < out.samples.size() / 2; f++) {
+        bool silent = out.samples[2 * f] == 0 && out.samples[2 * f + 1] == 0;
+        run = silent ? run + 1 : 0;
+        if (run > gapTo - gapFrom) {
+            gapFrom = f + 1 - run;
+            gapTo = f + 1;
+        }
+    }
+    double pause = (double)(gapTo - gapFrom) / 44100;
+    ASSERT_GT(pause, 0.5) << "the source never ran dry";
+    // Before the pause, the track from its start; after it, the rest of the track; nothing else.
+    size_t before = gapFrom - start;
+    ASSERT_LE(before, track.pcm.frames());
+    size_t skipped = 0;   // silent frames of the track itself that the pause took in
+    while (before + skipped < track.pcm.frames() && ref[2 * (before + skipped)] == 0 && ref[2 * (before + skipped) + 1] == 0)
+        skipped++;
+    size_t rest = track.pcm.frames() - before - skipped;
+    ASSERT_GE(out.samples.size() / 2, gapTo + rest) << "the track did not play to its end";
+    size_t differ = 0;
+    for (size_t i = 0; i < 2 * before; i++)
+        differ += std::abs(out.samples[2 * start + i] - ref[i]) > 1;
+    for (size_t i = 0; i < 2 * rest; i++)
+        differ += std::abs(out.samples[2 * gapTo + i] - ref[2 * (before + skipped) + i]) > 1;
+    EXPECT_EQ(differ, 0u) << "the track, once, around a pause of " << pause << " s";
+    size_t after = 0;
+    for (size_t i = 2 * (gapTo + rest); i < out.samples.size(); i++)
+        after += out.samples[i] != 0;
+    EXPECT_EQ(after, 0u) << "nothing played again after the track's end";
+
+    // Until the rest came, the clock stood where the sound stopped; after the pause it follows
+    // the sound again (the output's seconds now run ahead of the track's by the pause).
+    double paused = (double)before / 44100;
+    long long shift = (long long)(gapTo - gapFrom) * 4;
+    int standing = 0, followed = 0, checked = 0;
     for (const Reading &r : readings) {
-        EXPECT_GE(r.time, last) << "the demo time never steps back";
-        last = r.time;
-        if (r.time < 0.3 || r.time > 2.7)
-            continue;   // the device's start and the track's end are not steady
-        double heard = (double)((r.bytes - (long long)out.dataOffset) / 4 - trackStart) / 44100.0;
-        EXPECT_NEAR(r.time, heard, 0.030) << "demo time against the audio written";
+        double output = mixedSeconds(r.bytesBefore, place, 44100);
+        if (r.after < resumedAt) {
+            EXPECT_LE(r.time, paused + 0.05) << "the demo time ran on while the sound was dry";
+            standing += output > paused + 0.3 && r.time > paused - 0.1;
+            continue;
+        }
+        if (output < paused + pause + 0.5 || r.time > 4.9)
+            continue;
+        Reading shifted = r;
+        shifted.bytesBefore -= shift;
+        shifted.bytesAfter -= shift;
+        double halfWidth = 0, d = offTheSound(shifted, place, 44100, latency, &halfWidth);
+        followed += std::fabs(d) <= halfWidth + 0.010;
         checked++;
     }
-    EXPECT_GT(checked, 50);
+    EXPECT_GT(standing, 40) << "readings that stood at the pause while the source was dry";
+    EXPECT_GT(checked, 40);
+    EXPECT_GE(followed, checked * 9 / 10) << "readings that followed the sound after the pause";
 }
 
 TEST(GlutSound, DemoTimeKeepsRisingPastTheEndOfTheTrack)
@@ -184,25 +417,71 @@ TEST(GlutSound, DemoTimeKeepsRisingPastTheEndOfTheTrack)
     for (size_t i = 1; i < times.size(); i++)
         EXPECT_GE(times[i], times[i - 1]) << "frame " << i;
     // Past the end the clock runs at the pace of real time.
-    double t0 = ReadDemoClock(), c0 = now();
+    Reading a = readClock();
     usleep(200000);
-    double t1 = ReadDemoClock(), c1 = now();
-    EXPECT_NEAR(t1 - t0, c1 - c0, 0.005);
+    Reading b = readClock();
+    EXPECT_TRUE(pacedLikeTheClock(a, b, 0)) << b.time - a.time << " s in " << b.before - a.after << " to "
+                                            << b.after - a.before << " s";
     StopDemoClock();
 }
 
-// Starts the demo with a bad track: one line names the file, and the demo time runs.
+// The director's reading runs one frame interval ahead of the sound layer's clock: the
+// frame reaches the screen about that much later.
+TEST(GlutSound, EachFrameShowsTheSoundOfTheMomentItReachesTheScreen)
+{
+    Track track = chirpTrack(2, 44100, 2.0);
+    startDemoWith(track.bytes);
+    double shortest = 1, longest = 0, previousBefore = 0, previousAfter = 0, last = -1;
+    for (int frame = 0; frame < 60; frame++) {
+        double before = monotonicSeconds();
+        double shown = ReadDemoClock();
+        double after = monotonicSeconds();
+        updateSound();
+        double heard = soundTrackTime();
+        EXPECT_GE(shown, last) << "frame " << frame;
+        last = shown;
+        if (frame > 0) {
+            shortest = std::min(shortest, before - previousAfter);
+            longest = std::max(longest, monotonicSeconds() - previousBefore);
+        }
+        if (frame >= 30 && heard > 0.1) {
+            EXPECT_TRUE(shown - heard >= shortest - 1e-3 && shown - heard <= longest)
+                << "frame " << frame << ": " << shown - heard << " s ahead, frames " << shortest << " to " << longest << " s apart";
+        }
+        previousBefore = before;
+        previousAfter = after;
+        usleep(10000);
+    }
+    StopDemoClock();
+}
+
+// A process that ends while the music plays ends as it asked, however its feeder stands.
+TEST(GlutSoundDeathTest, AnExitDuringPlaybackEndsTheProcessCleanly)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    Track track = chirpTrack(2, 44100, 3.0);
+    EXPECT_EXIT(
+        {
+            startDemoWith(track.bytes);
+            usleep(300000);
+            exit(3);
+        },
+        testing::ExitedWithCode(3), "");
+}
+
+// Starts the demo with a bad track: one line names the file, and the demo time runs at the
+// pace of real time from 0.
 void expectSilentDemoOnAClock(const std::string &said, const char *what)
 {
     EXPECT_NE(said.find("SOUND: [data/mantra.ogg]"), std::string::npos) << what << ": " << said;
     EXPECT_NE(said.find("the demo runs silently"), std::string::npos) << what << ": " << said;
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << what << ": " << said;
-    double t0 = ReadDemoClock(), c0 = now();
+    Reading a = readClock();
     usleep(150000);
-    double t1 = ReadDemoClock(), c1 = now();
-    EXPECT_GE(t0, 0) << what;
-    EXPECT_LT(t0, 0.1) << what << ": the clock starts at 0 when the music would have";
-    EXPECT_NEAR(t1 - t0, c1 - c0, 0.005) << what;
+    Reading b = readClock();
+    EXPECT_GE(a.time, 0) << what;
+    EXPECT_LT(a.time, 0.1) << what << ": the clock starts at 0 when the music would have";
+    EXPECT_TRUE(pacedLikeTheClock(a, b, 0)) << what << ": " << b.time - a.time << " s";
     StopDemoClock();
 }
 
@@ -223,11 +502,11 @@ TEST(NoSoundDevice, DemoRunsSilentlyOnAClock)
     std::string said = startDemoWith(track.bytes);
     EXPECT_NE(said.find("SOUND: no sound device"), std::string::npos) << said;
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
-    double t0 = ReadDemoClock(), c0 = now();
+    Reading a = readClock();
     usleep(150000);
-    double t1 = ReadDemoClock(), c1 = now();
-    EXPECT_LT(t0, 0.1);
-    EXPECT_NEAR(t1 - t0, c1 - c0, 0.005);
+    Reading b = readClock();
+    EXPECT_LT(a.time, 0.1);
+    EXPECT_TRUE(pacedLikeTheClock(a, b, 0)) << b.time - a.time << " s";
     StopDemoClock();
 }
 
@@ -243,9 +522,15 @@ int pngWidth(const std::string &path)
 
 TEST(GlutDirector, OverlayHoldsTheZeroLogoWheneverNoOtherLogoIsDue)
 {
-    int argc = 1;
-    char name[] = "test_glut", *argv[] = {name, nullptr};
-    glutInit(&argc, argv);
+    static bool toolkitStarted = false;   // freeglut refuses a second glutInit in one process
+    if (!toolkitStarted) {
+        int argc = 1;
+        char name[] = "test_glut", *argv[] = {name, nullptr};
+        glutInit(&argc, argv);
+        toolkitStarted = true;
+    }
+    glutInitContextVersion(4, 1);   // the program's context
+    glutInitContextProfile(GLUT_CORE_PROFILE);
     glutInitDisplayMode(GLUT_DOUBLE | GLUT_DEPTH);
     glutInitWindowSize(640, 360);
     int window = glutCreateWindow("test_glut");

@@ -5,7 +5,7 @@
 // so it runs silently on its clock), also started from the root folder.
 #include <gtest/gtest.h>
 #include "x11_harness.h"   // WindowWatch, Child, typeEscape, xdotool, sendCloseRequest, windowPixels
-#include <algorithm>
+#include <algorithm>       // std::count, std::max
 
 class GlutProgram : public ::testing::Test {
 protected:
@@ -45,23 +45,48 @@ protected:
 
 TEST_F(GlutProgram, SizeFromExactlyTwoArgumentsAndEscapeReleasesTheDemoWithItsContext)
 {
-    struct Case { std::vector<std::string> args; const char *size; };
+    // A size that is not two whole numbers from 64 to 16384 is said once and replaced.
+    struct Case { std::vector<std::string> args; const char *size; bool refused; };
     const Case cases[] = {
-        {{}, "1024 768"}, {{"1280"}, "1024 768"}, {{"1280", "720"}, "1280 720"},
-        {{"1280", "720", "3"}, "1024 768"}, {{"800", "600"}, "800 600"},
+        {{}, "1024 768", false},          {{"1280"}, "1024 768", false},      {{"1280", "720"}, "1280 720", false},
+        {{"1280", "720", "3"}, "1024 768", false}, {{"800", "600"}, "800 600", false},
+        {{"0", "0"}, "1024 768", true},   {{"-5", "7"}, "1024 768", true},    {{"abc", "def"}, "1024 768", true},
+        {{"99999", "99999"}, "1024 768", true}, {{"640x", "480"}, "1024 768", true},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.size);
+        SCOPED_TRACE(c.size + std::string(c.refused ? ", refused" : ""));
         Window w = start(GLUTLOOP, c.args);
         ASSERT_NE(w, None) << program.output();
         ASSERT_TRUE(typeEscape(w));
         EXPECT_EQ(program.finish(30), 0) << program.output();
         std::string out = program.output();
         EXPECT_NE(out.find(std::string("InitVandrel ") + c.size + "\n"), std::string::npos) << out;
+        size_t said = out.find("GLUT: the size \"");
+        EXPECT_EQ(said != std::string::npos, c.refused) << out;
+        if (c.refused) {
+            EXPECT_NE(out.find(" is not two whole numbers from 64 to 16384; the demo runs at 1024x768\n"),
+                      std::string::npos) << out;
+            EXPECT_EQ(out.find("GLUT:", said + 1), std::string::npos) << "one line: " << out;
+        }
         EXPECT_NE(out.find("FreeVandrel after some frames, GL context current\n"), std::string::npos) << out;
         EXPECT_EQ(out.find("FreeVandrel", out.find("FreeVandrel") + 1), std::string::npos) << "released twice: " << out;
         watch.mapped.clear();
     }
+}
+
+TEST_F(GlutProgram, ThePictureIsFittedToTheFullScreenWindow)
+{
+    Window w = start(GLUTLOOP, {"640", "360"});
+    ASSERT_NE(w, None) << program.output();
+    // The toolkit goes full screen once its loop runs; the director hears of the real size.
+    double end = harnessNow() + 30;
+    while (program.output().find("ResizeVandrel 1920 1080\n") == std::string::npos && harnessNow() < end)
+        usleep(50000);
+    ASSERT_TRUE(typeEscape(w));
+    EXPECT_EQ(program.finish(30), 0) << program.output();
+    std::string out = program.output();
+    EXPECT_NE(out.find("ResizeVandrel 1920 1080\n"), std::string::npos) << out;
+    EXPECT_LT(out.find("InitVandrel 640 360\n"), out.find("ResizeVandrel")) << "resized before the demo was there: " << out;
 }
 
 TEST_F(GlutProgram, ClosingTheWindowEndsTheProgramLikeEscape)
@@ -79,12 +104,24 @@ TEST_F(GlutProgram, OtherKeysDoNothing)
 {
     Window w = start(GLUTLOOP, {"640", "480"});
     ASSERT_NE(w, None) << program.output();
+    // The keys are watched arriving at the program's window, and Escape, typed the same way
+    // after them, still ends it: they reached the program and it let them pass.
+    XSelectInput(watch.dpy, w, KeyPressMask);
+    XSync(watch.dpy, False);
     ASSERT_TRUE(xdotool({"windowfocus", "--sync", std::to_string(w), "key", "a", "space", "Return", "q", "x"}));
     usleep(500000);
+    int pressed = 0;
+    while (XPending(watch.dpy) > 0) {
+        XEvent e;
+        XNextEvent(watch.dpy, &e);
+        pressed += e.type == KeyPress && e.xkey.window == w;
+    }
+    EXPECT_EQ(pressed, 5) << "key presses that reached the window";
     EXPECT_TRUE(running()) << program.output();
     EXPECT_EQ(program.output().find("FreeVandrel"), std::string::npos);
-    ASSERT_TRUE(typeEscape(w));
+    ASSERT_TRUE(xdotool({"key", "Escape"}));
     EXPECT_EQ(program.finish(30), 0) << program.output();
+    EXPECT_NE(program.output().find("FreeVandrel"), std::string::npos) << program.output();
 }
 
 TEST_F(GlutProgram, TheWholeProgramCoversTheScreenAndEndsOnEscape)
@@ -96,6 +133,22 @@ TEST_F(GlutProgram, TheWholeProgramCoversTheScreenAndEndsOnEscape)
     XWindowAttributes a;
     ASSERT_TRUE(XGetWindowAttributes(watch.dpy, w, &a));
     EXPECT_EQ(a.height, 1080);
+    // The picture is built at 1280x720 and fills the screen: the night sky's stars show in
+    // the top right, outside the 1280x720 corner where a picture left at its size would sit.
+    int lit = 0;
+    for (int attempt = 0; attempt < 40 && lit < 50; attempt++) {
+        usleep(250000);
+        XImage *image = XGetImage(watch.dpy, DefaultRootWindow(watch.dpy), 1300, 0, 620, 350, AllPlanes, ZPixmap);
+        lit = 0;
+        for (int y = 0; image && y < image->height; y++)
+            for (int x = 0; x < image->width; x++) {
+                unsigned long p = XGetPixel(image, x, y);
+                lit += ((p >> 16) & 255) + ((p >> 8) & 255) + (p & 255) > 120;
+            }
+        if (image)
+            XDestroyImage(image);
+    }
+    EXPECT_GE(lit, 50) << "lit pixels in the top right of the screen";
     ASSERT_TRUE(typeEscape(w));
     EXPECT_EQ(program.finish(400), 0) << program.output();
     EXPECT_NE(program.output().find("SOUND: no sound device"), std::string::npos) << program.output();
@@ -131,10 +184,20 @@ TEST_F(GlutProgram, FromTheRootFolderItPlaysUnderItsOwnName)
         EXPECT_EQ(out.find(failure), std::string::npos) << out;
 }
 
+TEST_F(GlutProgram, WithoutADisplayTheProgramEndsWithAClearLine)
+{
+    ASSERT_TRUE(program.start({GLUTLOOP}, {}, {"DISPLAY"}));
+    EXPECT_EQ(program.finish(30), 1) << program.output();
+    std::string out = program.output();
+    EXPECT_NE(out.find("GLUT: failed to open display"), std::string::npos) << out;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << "one line: " << out;
+}
+
 TEST_F(GlutProgram, WithoutOpenGL41TheProgramEndsWithAClearLine)
 {
     ASSERT_TRUE(program.start({VANDREL_GLUT}, {"MESA_GL_VERSION_OVERRIDE=3.3"}));
     EXPECT_EQ(program.finish(60), 1) << program.output();
-    EXPECT_NE(program.output().find("GLUT: OpenGL 4.1 is needed, the context offers 3.3"), std::string::npos)
-        << program.output();
+    std::string out = program.output();
+    EXPECT_NE(out.find("GLUT: OpenGL 4.1 is needed"), std::string::npos) << out;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << "one line: " << out;
 }
