@@ -6,6 +6,8 @@
 #include "ogg_fixtures.h"    // fixture streams of any shape, the reference decoding
 #include "pulse_harness.h"   // SinkRecorder, listen
 #include "test_util.h"       // fileBytes
+#include "timeline.h"        // EMBRYO_END_TIME: the end of the timeline
+#include "vorbis_text.h"     // vorbisErrorText
 
 #include <gtest/gtest.h>
 #include <alsa/asoundlib.h>   // snd_config_update_free_global, parameter queries
@@ -15,6 +17,7 @@
 #include <unistd.h>           // usleep, getpid, readlink
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -188,6 +191,7 @@ public:
     {
         if (!scratch.empty())
             std::filesystem::remove_all(scratch);
+        scratch.clear();   // a repeated run makes a new one
     }
 };
 ::testing::Environment *const cleanup = ::testing::AddGlobalTestEnvironment(new ScratchCleanup);
@@ -215,7 +219,7 @@ protected:
 // shared with other tests), and parec recording its monitor.
 class MusicPulse : public Music {
 protected:
-    int module = -1;
+    PrivateSink own;
     std::string sink;
     SinkRecorder recorder;
 
@@ -223,13 +227,8 @@ protected:
     {
         Music::SetUp();
         ASSERT_NE(getenv("PULSE_SERVER"), nullptr) << "run the tests with scripts/with-services";
-        sink = "vandrel_music_" + std::to_string(getpid());
-        std::string load = "pactl load-module module-null-sink sink_name=" + sink +
-                           " rate=44100 channels=2 format=s16le";
-        FILE *p = popen(load.c_str(), "r");
-        ASSERT_NE(p, nullptr);
-        ASSERT_EQ(fscanf(p, "%d", &module), 1) << "PulseAudio did not load a null sink";
-        pclose(p);
+        ASSERT_TRUE(own.load("music")) << "PulseAudio did not load a null sink";
+        sink = own.name;
         setenv("PULSE_SINK", sink.c_str(), 1);
         usePulse();
     }
@@ -237,8 +236,7 @@ protected:
     {
         recorder.stop();
         Music::TearDown();
-        if (module >= 0)
-            (void)!system(("pactl unload-module " + std::to_string(module)).c_str());
+        own.unload();
         unsetenv("PULSE_SINK");
     }
 };
@@ -555,6 +553,38 @@ TEST_F(Music, FreeWithoutInitIsSafe)
     EXPECT_EQ(openDescriptors(), before);
     EXPECT_NE(fcntl(fileno(other), F_GETFD), -1) << "a descriptor of the process was closed";
     fclose(other);
+}
+
+// The soundtrack the build wrote, decoded whole with libvorbisfile as the player decodes it:
+// 44.1 kHz stereo, at least the timeline's 330 s, and not one hole (a hole is sound lost).
+// The test command's run of the real program plays only its first 40 s or so.
+TEST(Soundtrack, DecodesWholeWithoutAHole)
+{
+    FILE *file = fopen("data/mantra.ogg", "r");
+    ASSERT_NE(file, nullptr) << "data/mantra.ogg: " << strerror(errno);
+    OggVorbis_File vf;
+    ASSERT_EQ(ov_open(file, &vf, nullptr, 0), 0) << "data/mantra.ogg is not an Ogg Vorbis stream";
+    EXPECT_EQ(ov_info(&vf, -1)->rate, 44100);
+    EXPECT_EQ(ov_info(&vf, -1)->channels, 2);
+    char buffer[16384];
+    long bytes = 0, holes = 0, error = 0;
+    for (;;) {
+        int link = 0;
+        long n = ov_read(&vf, buffer, sizeof buffer, 0, 2, 1, &link);
+        if (n > 0)
+            bytes += n;
+        else if (n == OV_HOLE)
+            holes++;
+        else {
+            error = n;
+            break;
+        }
+    }
+    ov_clear(&vf);
+    EXPECT_EQ(error, 0) << "decoding stopped: " << vorbisErrorText((int)error);
+    EXPECT_EQ(holes, 0);
+    double seconds = bytes / 4.0 / 44100;
+    EXPECT_GE(seconds, EMBRYO_END_TIME) << "the soundtrack ends before the timeline does";
 }
 
 }  // namespace
