@@ -27,6 +27,5 @@ vandrel_test(test_glut SOURCES tests/test_glut.cpp src/glut_director.cpp content
   ENV ALSOFT_CONF=${SOUND_TEST_DIR}/wave.conf GTEST_FILTER=-NoSoundDevice.*)
 target_include_directories(test_glut PRIVATE ${CMAKE_SOURCE_DIR}/content)
 target_compile_definitions(test_glut PRIVATE WAVE_OUT="${SOUND_TEST_DIR}/out.wav")
-add_test(NAME test_glut_nodevice COMMAND test_glut WORKING_DIRECTORY ${RUN_DIR})
-set_tests_properties(test_glut_nodevice PROPERTIES TIMEOUT 120 RESOURCE_LOCK services LABELS gl
-  ENVIRONMENT "ALSOFT_CONF=${SOUND_TEST_DIR}/none.conf;GTEST_FILTER=NoSoundDevice.*")
+vandrel_test_run(test_glut_nodevice test_glut GL SHARED TIMEOUT 120 ENV ALSOFT_CONF=${SOUND_TEST_DIR}/none.conf
+  FILTER NoSoundDevice.*)

@@ -311,18 +311,29 @@ TEST_F(MusicPulse, TheQueueStartsAtOneSecondAndGrowsToTwo)
     ASSERT_GT(buffer, 88200u) << "the sink's buffer is too small for this test";
     auto queued = [&] { return buffer - (snd_pcm_uframes_t)snd_pcm_avail_update(bx_audio); };
 
+    // A top-up and the queue read after it; the device plays on meanwhile, so what the read
+    // misses of the queue the top-up left is at most what played between the two (a busy
+    // machine may stop the test there): `left` adds that back, `seen` is the queue as read.
+    struct Queue { snd_pcm_uframes_t seen, left; };
+    auto topUp = [&] {
+        double from = pulseNow();
+        SyncPlay();
+        snd_pcm_uframes_t seen = queued();
+        return Queue{seen, seen + (snd_pcm_uframes_t)((pulseNow() - from) * 44100)};
+    };
+
     testing::internal::CaptureStdout();
-    SyncPlay();
+    Queue first = topUp();
     EXPECT_EQ(snd_pcm_state(bx_audio), SND_PCM_STATE_RUNNING) << "the first top-up did not start the device";
-    EXPECT_LE(queued(), 44032u);
-    EXPECT_GE(queued(), 44032u - 4410) << "less than 0.9 s queued after the first top-up";
+    EXPECT_LE(first.seen, 44032u);
+    EXPECT_GE(first.left, 44032u - 4410) << "less than 0.9 s queued after the first top-up";
     snd_pcm_uframes_t most = 0, least = buffer;
     for (int i = 0; i < 60; i++) {
         usleep(50000);
-        SyncPlay();
-        most = std::max(most, queued());
+        Queue q = topUp();
+        most = std::max(most, q.seen);
         if (i >= 40)
-            least = std::min(least, queued());
+            least = std::min(least, q.left);
     }
     EXPECT_EQ(snd_pcm_state(bx_audio), SND_PCM_STATE_RUNNING);
     FreeMusic();

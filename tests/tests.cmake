@@ -15,6 +15,14 @@
 #  FILTER       the GoogleTest filter of this run.
 find_package(GTest REQUIRED)
 
+# Mesa's software driver, loaded into every process of the sanitizer build's tests before the
+# program starts, so that it is still loaded when LeakSanitizer looks at the heap at exit
+# (tests/lsan.supp suppresses its allocations by its name).
+if(VANDREL_SANITIZE)
+  find_file(MESA_SOFTWARE_DRIVER swrast_dri.so PATHS /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/dri
+    /usr/lib64/dri /usr/lib/dri NO_DEFAULT_PATH)
+endif()
+
 function(vandrel_test_run name exe)
   cmake_parse_arguments(T "GL;SHARED;OWN_DISPLAY;LONG" "TIMEOUT;FILTER" "ENV" ${ARGN})
   if(T_OWN_DISPLAY)
@@ -42,6 +50,9 @@ function(vandrel_test_run name exe)
   endif()
   if(T_FILTER)
     list(APPEND T_ENV GTEST_FILTER=${T_FILTER})
+  endif()
+  if(MESA_SOFTWARE_DRIVER)
+    list(APPEND T_ENV LD_PRELOAD=${MESA_SOFTWARE_DRIVER})
   endif()
   if(T_ENV)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${T_ENV}")
