@@ -15,7 +15,11 @@
 
 // Lines are read as a 200-byte buffer would take them: 199 characters and the terminator.
 static const size_t kLineBuffer = 200;
-// File reading block.
+// File reading block: the first read takes 4 KB into a block on the stack, and the block
+// grows fourfold on the heap whenever a read fills it, up to 256 KB. A small file needs no
+// block from the heap at all (a fresh 256 KB block per file cost the OBJ fuzzer nine tenths
+// of its time under AddressSanitizer).
+static const size_t kFirstBlock = (size_t)1 << 12;
 static const size_t kReadBlock = (size_t)1 << 18;
 // Most faces a mesh can hold with every count still within 32 bits (12 colour floats each).
 static const uint32_t kMaxFaces = UINT32_MAX / 12;
@@ -423,22 +427,36 @@ Mesh3D *readOBJ(FILE *fp, const char *name)
     if (!name)
         name = "(unnamed)";
     ObjLists lists;
-    char *block = fp ? (char *)malloc(kReadBlock + 1) : nullptr;
+    char first[kFirstBlock + 1];
+    char *block = first;
+    size_t capacity = kFirstBlock;
     if (!fp) {
         printf("Cannot load mesh \"%s\": no file\n", name);
-    } else if (!block) {
-        printf("Cannot load mesh \"%s\": out of memory\n", name);
     } else {
         size_t have = 0, pos = 0;
-        bool ended = false;
+        bool ended = false, filled = false;
         for (;;) {
             // Keep at least one whole line buffer's worth ahead of the cursor.
             if (!ended && have - pos < kLineBuffer) {
                 memmove(block, block + pos, have - pos);
                 have -= pos;
                 pos = 0;
-                size_t got = fread(block + have, 1, kReadBlock - have, fp);
+                // The last read filled the block: the file is larger, read it in larger steps
+                // (a block that cannot grow keeps its size).
+                if (filled && capacity < kReadBlock) {
+                    char *larger = (char *)malloc(4 * capacity + 1);
+                    if (larger) {
+                        memcpy(larger, block, have);
+                        if (block != first)
+                            free(block);
+                        block = larger;
+                        capacity *= 4;
+                    }
+                }
+                size_t want = capacity - have;
+                size_t got = fread(block + have, 1, want, fp);
                 have += got;
+                filled = got == want;
                 if (got == 0)
                     ended = true;
                 continue;
@@ -457,7 +475,8 @@ Mesh3D *readOBJ(FILE *fp, const char *name)
         }
         if (ferror(fp))
             printf("Cannot load mesh \"%s\": read error, the mesh keeps what was read\n", name);
-        free(block);
+        if (block != first)
+            free(block);
     }
     Mesh3D *mesh = buildMesh(lists.faces, lists.fcount, lists.positions, lists.pcount,
                              lists.normals, lists.ncount, lists.texcoords, lists.tcount);

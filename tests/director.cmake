@@ -7,14 +7,18 @@ vandrel_test(test_director SOURCES tests/test_director.cpp LIBS offscreen vandre
 # The night-sky dome: coverage and direction mapping from every scene's camera, bad inputs.
 vandrel_test(test_sky SOURCES tests/test_sky.cpp LIBS offscreen vandrel_core GL)
 
-# The frame-capture tool end to end (a GL process of its own, hence the GL lock).
+# The frame-capture tool end to end (a headless GL process of its own).
 vandrel_test(test_capture SOURCES tests/test_capture.cpp LIBS PNG::PNG GL)
 target_compile_definitions(test_capture PRIVATE CAPTURE_TOOL="$<TARGET_FILE:vandrel-capture>")
 add_dependencies(test_capture vandrel-capture)
 
 # The video export through the real ffmpeg (Debian's package): streams, lengths, the first
-# picture and the first samples, an interruption, and a PATH without ffmpeg.
-vandrel_test(test_video SOURCES tests/test_video.cpp LIBS PNG::PNG PkgConfig::VORBIS GL TIMEOUT 600)
+# picture and the first samples, an interruption, and a PATH without ffmpeg. The exports run
+# in the plain build; under the sanitizers only the tool's way out without ffmpeg.
+if(VANDREL_SANITIZE)
+  set(VIDEO_RUNS FILTER *WithoutFfmpeg*)
+endif()
+vandrel_test(test_video SOURCES tests/test_video.cpp LIBS PNG::PNG PkgConfig::VORBIS GL TIMEOUT 600 ${VIDEO_RUNS})
 target_compile_definitions(test_video PRIVATE CAPTURE_TOOL="$<TARGET_FILE:vandrel-capture>")
 add_dependencies(test_video vandrel-capture)
 
@@ -23,8 +27,9 @@ vandrel_test(test_content_director SOURCES tests/test_content.cpp LIBS PNG::PNG)
 target_compile_definitions(test_content_director PRIVATE GEN_OVERLAY="$<TARGET_FILE:gen_overlay>"
   GEN_SKY_DOME="$<TARGET_FILE:gen_sky_dome>" GEN_NIGHT_SKY="$<TARGET_FILE:gen_night_sky>")
 
-# The whole timeline, every tenth of a second, through the real director at a small size:
-# no sanitizer report, no allocation from the demo's code in a frame, no growth of memory.
+# The whole timeline through the real director at a small size (every tenth of a second in
+# the plain build, two frames a second and every cut under the sanitizers): no sanitizer
+# report, no allocation from the demo's code in a frame, no growth of memory.
 vandrel_test(test_soak SOURCES tests/test_soak.cpp tests/malloc_probe.cpp tools/capture_clock.cpp
   LIBS offscreen vandrel_core GL TIMEOUT 900)
 target_include_directories(test_soak PRIVATE ${CMAKE_SOURCE_DIR}/tools)

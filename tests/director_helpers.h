@@ -6,6 +6,7 @@
 #include <png.h>          // png_image: reading captured frames and fixtures
 #include <sys/wait.h>     // WIFEXITED: the capture tool's exit status
 #include <unistd.h>       // chdir, getcwd
+#include <cmath>          // std::nan
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -65,6 +66,23 @@ struct Picture {
     std::vector<uint8_t> rgba;
     const uint8_t *at(int x, int y) const { return &rgba[((size_t)y * width + x) * 4]; }
 };
+
+// Mean absolute difference of the colour channels (0 to 255) of two pictures of one size;
+// alpha is not compared. Pictures of different sizes fail the test and give NaN, which no
+// comparison passes.
+inline double meanDifference(const Picture &a, const Picture &b)
+{
+    if (a.width != b.width || a.height != b.height || a.rgba.size() != b.rgba.size() || a.rgba.empty()) {
+        ADD_FAILURE() << "pictures of " << a.width << "x" << a.height << " and " << b.width << "x" << b.height
+                      << " compared";
+        return std::nan("");
+    }
+    double sum = 0;
+    for (size_t i = 0; i < a.rgba.size(); i++)
+        if (i % 4 != 3)
+            sum += std::abs(a.rgba[i] - b.rgba[i]);
+    return sum / (a.rgba.size() / 4 * 3);
+}
 
 // Reads any PNG as RGBA; an empty picture if it cannot.
 inline Picture readPicture(const std::string &path)

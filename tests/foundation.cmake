@@ -13,6 +13,5 @@ vandrel_test(test_mesh3d SOURCES tests/test_mesh3d.cpp LIBS offscreen tinyobjloa
 include(${CMAKE_SOURCE_DIR}/tests/fuzz/fuzz.cmake OPTIONAL)
 
 # Mipmapped textures on a GL 4.1 context without immutable storage: made as before.
-add_test(NAME test_texture_gl41 COMMAND test_texture WORKING_DIRECTORY ${RUN_DIR})
-set_tests_properties(test_texture_gl41 PROPERTIES TIMEOUT 120 RESOURCE_LOCK gl
-  ENVIRONMENT "MESA_GL_VERSION_OVERRIDE=4.1;MESA_EXTENSION_OVERRIDE=-GL_ARB_texture_storage;GTEST_FILTER=Texture.Mipmapped*")
+vandrel_test_run(test_texture_gl41 test_texture GL FILTER Texture.Mipmapped* TIMEOUT 120
+  ENV MESA_GL_VERSION_OVERRIDE=4.1 MESA_EXTENSION_OVERRIDE=-GL_ARB_texture_storage)

@@ -15,7 +15,7 @@ target_include_directories(glutloop PRIVATE src)
 target_compile_definitions(glutloop PRIVATE VANDREL_GLEW)
 vandrel_sanitize(glutloop)
 
-vandrel_test(test_glut_program SOURCES tests/test_glut_program.cpp LIBS PkgConfig::X11 GL TIMEOUT 600
+vandrel_test(test_glut_program SOURCES tests/test_glut_program.cpp LIBS PkgConfig::X11 GL SHARED TIMEOUT 600
   ENV ALSOFT_CONF=${SOUND_TEST_DIR}/none.conf)
 target_compile_definitions(test_glut_program PRIVATE GLUTLOOP="$<TARGET_FILE:glutloop>"
   VANDREL_GLUT="$<TARGET_FILE:vandrel_glut>")
@@ -23,12 +23,11 @@ add_dependencies(test_glut_program glutloop vandrel_glut)
 
 # The sound and the director's GLUT part, in process (a freeglut window for the GL tests).
 vandrel_test(test_glut SOURCES tests/test_glut.cpp src/glut_director.cpp content/oggwrite.cpp
-  LIBS vandrel_core_glut vandrel_sound PkgConfig::VORBISENC GL TIMEOUT 300
+  LIBS vandrel_core_glut vandrel_sound PkgConfig::VORBISENC GL SHARED TIMEOUT 300
   ENV ALSOFT_CONF=${SOUND_TEST_DIR}/wave.conf GTEST_FILTER=-NoSoundDevice.*)
 target_include_directories(test_glut PRIVATE ${CMAKE_SOURCE_DIR}/content)
 # The test can hide AL_SOFT_source_latency from the sound layer, to run its clock without it.
 target_link_options(test_glut PRIVATE -Wl,--wrap=alIsExtensionPresent)
 target_compile_definitions(test_glut PRIVATE WAVE_OUT="${SOUND_TEST_DIR}/out.wav")
-add_test(NAME test_glut_nodevice COMMAND test_glut WORKING_DIRECTORY ${RUN_DIR})
-set_tests_properties(test_glut_nodevice PROPERTIES TIMEOUT 120 RESOURCE_LOCK gl
-  ENVIRONMENT "ALSOFT_CONF=${SOUND_TEST_DIR}/none.conf;GTEST_FILTER=NoSoundDevice.*")
+vandrel_test_run(test_glut_nodevice test_glut GL SHARED TIMEOUT 120 ENV ALSOFT_CONF=${SOUND_TEST_DIR}/none.conf
+  FILTER NoSoundDevice.*)

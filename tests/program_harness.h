@@ -7,13 +7,46 @@
 #include "dialog_harness.h"   // DialogSpots, measureDialog
 #include "x11_harness.h"      // ScreenMode, WindowWatch, Child, clickAt
 
-// Waits for a started program's setup dialog and gives it time to be laid out and drawn
-// before the first click; None if it never shows.
-inline Window waitForDialog(WindowWatch &w)
+// X errors while a window is read that may still change: ignored (the read just fails).
+inline int ignoreXError(Display *, XErrorEvent *) { return 0; }
+
+// True when the label of the button centred at (x, y) of window w is on the screen: the
+// patch around the centre is mostly the button's light face with dark letters on it. Until
+// the toolkit draws, the window shows black.
+inline bool buttonLabelDrawn(Display *dpy, Window w, int x, int y)
+{
+    const int pw = 24, ph = 10;
+    XSync(dpy, False);
+    XErrorHandler previous = XSetErrorHandler(ignoreXError);
+    XImage *image = XGetImage(dpy, w, x - pw / 2, y - ph / 2, pw, ph, AllPlanes, ZPixmap);
+    XSync(dpy, False);
+    XSetErrorHandler(previous);
+    if (!image)
+        return false;
+    int face = 0, letters = 0;
+    for (int j = 0; j < ph; j++)
+        for (int i = 0; i < pw; i++) {
+            unsigned long p = XGetPixel(image, i, j);
+            int brightness = (int)(((p >> 16) & 255) + ((p >> 8) & 255) + (p & 255)) / 3;
+            face += brightness > 200;
+            letters += brightness < 100;
+        }
+    XDestroyImage(image);
+    return face * 2 >= pw * ph && letters >= 5;
+}
+
+// Waits for a started program's setup dialog until its "Demo" and "Die" buttons are drawn
+// (a click on a dialog still being laid out goes nowhere); None if it never shows.
+inline Window waitForDialog(WindowWatch &w, const DialogSpots &spots)
 {
     Window dialog = w.waitMappedNamed("Brellix", 30);
-    usleep(500000);
-    return dialog;
+    if (dialog == None)
+        return None;
+    for (double end = harnessNow() + 30; harnessNow() < end; usleep(20000))
+        if (buttonLabelDrawn(w.dpy, dialog, spots.demo_x, spots.demo_y) &&
+            buttonLabelDrawn(w.dpy, dialog, spots.die_x, spots.die_y))
+            return dialog;
+    return None;
 }
 
 class ProgramTest : public ::testing::Test {
@@ -53,7 +86,7 @@ protected:
             ADD_FAILURE() << "cannot start " << exe;
             return "";
         }
-        Window dialog = waitForDialog(watch);
+        Window dialog = waitForDialog(watch, spots);
         EXPECT_NE(dialog, None) << program.output();
         EXPECT_TRUE(dialog != None && clickAt(dialog, spots.die_x, spots.die_y));
         EXPECT_EQ(program.finish(30), 1) << program.output();

@@ -29,6 +29,35 @@ inline double pulseNow()
     return t.tv_sec + t.tv_nsec * 1e-9;
 }
 
+// A null sink of the test's own on the test services' PulseAudio server, so what it records
+// is what this test played, whatever other suites play beside it; unloaded when it goes.
+struct PrivateSink {
+    int module = -1;
+    std::string name;
+
+    // Loads "vandrel_TAG_PID" (44.1 kHz stereo 16-bit, as the soundtrack); false if it cannot.
+    bool load(const std::string &tag)
+    {
+        name = "vandrel_" + tag + "_" + std::to_string(getpid());
+        std::string command = "pactl load-module module-null-sink sink_name=" + name +
+                              " rate=44100 channels=2 format=s16le";
+        FILE *p = popen(command.c_str(), "r");
+        if (!p)
+            return false;
+        if (fscanf(p, "%d", &module) != 1)
+            module = -1;
+        pclose(p);
+        return module >= 0;
+    }
+    void unload()
+    {
+        if (module >= 0)
+            (void)!system(("pactl unload-module " + std::to_string(module)).c_str());
+        module = -1;
+    }
+    ~PrivateSink() { unload(); }
+};
+
 // Records a sink's monitor as 44.1 kHz stereo 16-bit while a silent stream with a short
 // latency plays into the sink: a stream that arrives then replaces little that the monitor
 // has already recorded.

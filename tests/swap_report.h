@@ -1,17 +1,26 @@
 // swap_report.h - reads what `vandrel_swaps` (tests/swap_probe.cpp) prints at exit: the
-// instant the demo clock started and, per presented frame, its demo time and the instant
-// its swap returned (CLOCK_MONOTONIC seconds, the time base of every process), and the
-// music's position heard at that instant.
+// instant the demo clock started, its speed and start, and per recorded frame its demo time,
+// the instant its swap returned (CLOCK_MONOTONIC seconds, the time base of every process),
+// how long the process waited for a core since the swap before, and the music's position
+// heard at that instant.
 #pragma once
 #include <sstream>
 #include <string>
 #include <vector>
 
 struct SwapReport {
-    double clockStart = 0;                 // demo time 0
-    std::vector<double> demoTimes;         // what each presented frame shows
+    double clockStart = 0;                 // demo time `from`, on the monotonic clock
+    double speed = 1, from = 0;            // demo seconds per second, and where the clock began
+    long presented = 0;                    // frames swapped in all (more than recorded on a long run)
+    double longestGap = 0;                 // the longest wait between two swaps (less starved time)
+    double gapEndDemo = 0;                 // demo time of the frame that ended it
+    std::vector<double> demoTimes;         // what each recorded frame shows
     std::vector<double> swapped;           // when it reached the X server
+    std::vector<double> starved;           // how long since the swap before a thread waited for a core
     std::vector<double> heard;             // the music's position heard then (-1: none)
+
+    // The monotonic instant at which the clock read `demo`.
+    double readAt(double demo) const { return clockStart + (demo - from) / speed; }
 };
 
 // The report in a program's output; empty when there is none.
@@ -23,11 +32,18 @@ inline SwapReport readSwapReport(const std::string &output)
     while (in >> word) {
         if (word == "clock") {
             in >> r.clockStart;
+        } else if (word == "speed") {
+            in >> r.speed >> word >> r.from;
+        } else if (word == "frames") {
+            in >> r.presented;
+        } else if (word == "gap") {
+            in >> r.longestGap >> r.gapEndDemo;
         } else if (word == "frame") {
-            double demo = 0, swap = 0;
-            in >> demo >> swap;
+            double demo = 0, swap = 0, starved = 0;
+            in >> demo >> swap >> starved;
             r.demoTimes.push_back(demo);
             r.swapped.push_back(swap);
+            r.starved.push_back(starved);
         } else if (word == "heard") {
             double heard = -1;
             in >> heard;

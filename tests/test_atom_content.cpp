@@ -68,7 +68,9 @@ TEST(AtomContent, NucleusOfTwoKindsOfSphere)
         double u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]}, v[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
         double face[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
         ASSERT_GT(face[0] * n[0] + face[1] * n[1] + face[2] * n[2], 0.0) << "triangle " << f / 3;
-        ASSERT_EQ(mesh->texcoords[2 * f + 1], mesh->texcoords[2 * f + 5]);
+        // One sphere: all three corners carry its v.
+        ASSERT_EQ(mesh->texcoords[2 * f + 1], mesh->texcoords[2 * f + 3]) << "triangle " << f / 3;
+        ASSERT_EQ(mesh->texcoords[2 * f + 1], mesh->texcoords[2 * f + 5]) << "triangle " << f / 3;
     }
     freeMesh3D(mesh);
 }

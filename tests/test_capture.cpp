@@ -47,13 +47,6 @@ static double shareShowing(const Picture &frame, const std::vector<Inside> &insi
     return inside.empty() ? 0.0 : (double)match / inside.size();
 }
 
-static double meanDifference(const Picture &a, const Picture &b)
-{
-    double sum = 0;
-    for (size_t i = 0; i < a.rgba.size(); i++)
-        sum += std::abs(a.rgba[i] - b.rgba[i]);
-    return sum / a.rgba.size();
-}
 
 TEST(Capture, OpeningFramesShowTheFourLogosInTurn)
 {
@@ -84,14 +77,16 @@ TEST(Capture, OpeningFramesShowTheFourLogosInTurn)
     }
     for (int a = 0; a < 5; a++)
         for (int b = a + 1; b < 5; b++)
-            EXPECT_GT(meanDifference(frames[a], frames[b]), 0.5) << times[a] << " and " << times[b];
+            EXPECT_GT(meanDifference(frames[a], frames[b]), 0.67) << times[a] << " and " << times[b];
 
     // A second run renders the same pixels (10 s), and with the GLUT build's fallback logo
     // only the lower right corner changes past the logos (31 s). Times in the greetings
-    // window are reached by replaying the frames from 120 s on a fixed grid, continuing
-    // from one requested time to the next, and never on the window's bounds.
-    ASSERT_EQ(0, runCapture("--size 1280x720 --at 122,10,31,120.05,121,194.99 --replay-rate 10 --glut-overlay --out '" +
-                            out + "/again'", &log)) << log;
+    // window are reached by replaying the frames from 120 s on a fixed grid, continuing from
+    // one requested time to the next, and never on the window's bounds (shown on a small
+    // picture: where the replay lands does not depend on the size).
+    ASSERT_EQ(0, runCapture("--size 1280x720 --at 10,31 --glut-overlay --out '" + out + "/again'", &log)) << log;
+    ASSERT_EQ(0, runCapture("--size 320x180 --at 122,10,31,120.05,121,194.99 --replay-rate 10 --out '" + out + "/grid'",
+                            &log)) << log;
     for (const char *line : {"120.050 s (on the replay grid at 120.1000 s after 0 replayed frames)",
                              "121.000 s (on the replay grid at 121.0000 s after 8 replayed frames)",
                              "122.000 s (on the replay grid at 122.0000 s after 9 replayed frames)",

@@ -6,12 +6,27 @@
 #include <time.h>
 #include <unistd.h>
 
+// The monotonic clock in seconds, read by the test around the demo clock's readings: every
+// comparison with real time is bracketed by two of these, so a busy machine that stops the
+// test between readings cannot fail it.
+static double monotonic()
+{
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec + t.tv_nsec / 1e9;
+}
+
+// The demo clock reads whole microseconds: a reading may lie up to one below the true time.
+static const double TICK = 1e-6;
+
 TEST(Clock, IsAboutZeroRightAfterStartTime)
 {
+    double from = monotonic();
     startTime();
     double t = getTimeInterval();
+    double to = monotonic();
     EXPECT_GE(t, 0.0);
-    EXPECT_LT(t, 0.05);
+    EXPECT_LE(t, to - from + TICK);
 }
 
 TEST(Clock, NeverRunsBackAndFollowsRealTime)
@@ -23,23 +38,28 @@ TEST(Clock, NeverRunsBackAndFollowsRealTime)
         ASSERT_GE(t, previous) << "reading " << i;
         previous = t;
     }
+    double m0 = monotonic();
     double before = getTimeInterval();
+    double m1 = monotonic();
     usleep(20000);
+    double m2 = monotonic();
     double after = getTimeInterval();
+    double m3 = monotonic();
     EXPECT_GE(after - before, 0.020);
-    EXPECT_LT(after - before, 1.0);
+    // The demo time passed is the real time passed between the two readings.
+    EXPECT_GE(after - before, m2 - m1 - TICK);
+    EXPECT_LE(after - before, m3 - m0 + TICK);
 }
 
 // The start instant is a reading of the monotonic clock (seconds since boot), not of the
 // wall clock (seconds since 1970), so setting the system time cannot move the demo time.
 TEST(Clock, ReadsTheMonotonicClockWithMicrosecondResolution)
 {
-    timespec mono;
-    clock_gettime(CLOCK_MONOTONIC, &mono);
+    double from = monotonic();
     startTime();
-    double monoSeconds = mono.tv_sec + mono.tv_nsec / 1e9;
-    EXPECT_GE(bx_start_time, monoSeconds - 1e-6);
-    EXPECT_LT(bx_start_time, monoSeconds + 0.05);
+    double to = monotonic();
+    EXPECT_GE(bx_start_time, from - TICK);
+    EXPECT_LE(bx_start_time, to);
 
     timeval wall;
     gettimeofday(&wall, NULL);

@@ -67,6 +67,18 @@ void frame(double t)
     glFinish();
 }
 
+// Frees the shared scene for a test that starts it from other files; however the test
+// ends (an assertion returns early), the scene is started again from the run folder for
+// the tests that follow.
+struct SceneRebuiltAfterwards {
+    SceneRebuiltAfterwards() { freeEmbryoScene(); }
+    ~SceneRebuiltAfterwards()
+    {
+        freeEmbryoScene();
+        initEmbryoScene(director().pmatrix);
+    }
+};
+
 // A colour buffer (0 or 1) of the first stage as RGBA rows, bottom row first.
 std::vector<uint8_t> colourBuffer(int n)
 {
@@ -352,7 +364,7 @@ TEST(EmbryoSceneBadInput, FailedSecondLinkIsReportedAndLeavesNoProgram)
           "void main() { FragColor[0] = vec4(1.0); FragColor[1] = vec4(0.5); BloomColor = vec4(0.0); }\n",
           fs);
     fclose(fs);
-    freeEmbryoScene();
+    SceneRebuiltAfterwards rebuilt;
     std::string said;
     {
         InDirectory in(dir);
@@ -369,10 +381,6 @@ TEST(EmbryoSceneBadInput, FailedSecondLinkIsReportedAndLeavesNoProgram)
     recording = false;
     EXPECT_EQ((std::vector<std::string>{"sky 1", "earth program", "draw"}), calls);
     EXPECT_EQ((GLenum)GL_NO_ERROR, glGetError());
-    // The scene as the run folder has it again, for any test that follows.
-    freeEmbryoScene();
-    initEmbryoScene(d.pmatrix);
-    EXPECT_NE(0u, embryoprg);
 }
 
 // Without any of its files the scene reports each, and a frame draws the sky alone.
@@ -383,7 +391,7 @@ TEST(EmbryoSceneBadInput, WithoutFilesOnlyTheSkyIsDrawn)
     std::string dir = makeScratchRun("embryo-empty");
     while (glGetError() != GL_NO_ERROR) {
     }
-    freeEmbryoScene();
+    SceneRebuiltAfterwards rebuilt;
     std::string said;
     {
         InDirectory in(dir);
@@ -401,9 +409,7 @@ TEST(EmbryoSceneBadInput, WithoutFilesOnlyTheSkyIsDrawn)
     recording = false;
     EXPECT_EQ((std::vector<std::string>{"sky 1"}), calls);
     EXPECT_EQ((GLenum)GL_NO_ERROR, glGetError());
-    freeEmbryoScene();
-    freeEmbryoScene();   // twice is harmless
-    initEmbryoScene(d.pmatrix);
+    freeEmbryoScene();   // twice is harmless: the guard frees it once more
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ protected:
     void startThroughDialog(const std::vector<std::string> &clicks, const std::vector<std::string> &env = {})
     {
         ASSERT_TRUE(program.start({FRAMELOOP}, env));
-        Window dialog = waitForDialog(watch);
+        Window dialog = waitForDialog(watch, spots);
         ASSERT_NE(dialog, None) << program.output();
         for (const std::string &c : clicks) {
             if (c == "Fullscreen") {
@@ -90,7 +90,7 @@ TEST_F(FrameLoop, CloseRequestOrInterruptEndsTheRunAndRestoresTheMode)
         ASSERT_TRUE(runWatch.open());
         Child run;
         ASSERT_TRUE(run.start({FRAMELOOP}));
-        Window dialog = waitForDialog(runWatch);
+        Window dialog = waitForDialog(runWatch, spots);
         ASSERT_NE(dialog, None);
         ASSERT_TRUE(clickAt(dialog, spots.demo_x, spots.demo_y));
         Window demo = runWatch.waitMappedOfSize(1024, 768, 60);
@@ -143,7 +143,7 @@ TEST_F(FrameLoop, NoDisplayOrNoOpenGL41EndsWithAClearLineAndStatus1)
     ASSERT_TRUE(addScreenMode(probe, 1024, 768));
     Child softpipe;
     ASSERT_TRUE(softpipe.start({FRAMELOOP}, {"GALLIUM_DRIVER=softpipe", "LIBGL_ALWAYS_SOFTWARE=1"}));
-    Window dialog = waitForDialog(watch);
+    Window dialog = waitForDialog(watch, spots);
     ASSERT_NE(dialog, None);
     ASSERT_TRUE(clickAt(dialog, spots.demo_x, spots.demo_y));
     EXPECT_EQ(softpipe.finish(60), 1);

@@ -220,6 +220,9 @@ TEST_F(Greetings, ScreensStandStill)
 {
     REQUIRE_GL();
     std::vector<Call> a = frame(121), b = frame(175.3);
+    // The eighth screen's model matrix is call 46 + 4 * 7 of a frame.
+    ASSERT_GE(a.size(), 75u) << "the frame at 121 s made too few calls";
+    ASSERT_GE(b.size(), 75u) << "the frame at 175.3 s made too few calls";
     for (int i = 0; i < 8; i++) {
         const Call &ma = a[46 + 4 * i], &mb = b[46 + 4 * i];
         ASSERT_EQ(ma.what, "model");

@@ -22,13 +22,6 @@ static double litShare(const Picture &p)
     return (double)lit / ((double)p.width * p.height);
 }
 
-static double meanDifference(const Picture &a, const Picture &b)
-{
-    double sum = 0;
-    for (size_t i = 0; i < a.rgba.size(); i++)
-        sum += std::abs(a.rgba[i] - b.rgba[i]);
-    return sum / a.rgba.size();
-}
 
 // Mean colour difference between a frame and a logo over the screen's picture, for a screen
 // 12 units ahead of the camera. The screen is 10 x 5.625 units; at distance d a point (u, v)
@@ -77,7 +70,7 @@ TEST(GreetingsCapture, TunnelAndScreens)
     ASSERT_EQ(b.width, W);
     EXPECT_GT(litShare(a), 0.03) << "the tunnel is lit at 125 s";
     EXPECT_GT(litShare(b), 0.03) << "the tunnel is lit at 150 s";
-    EXPECT_GT(meanDifference(a, b), 3.0);
+    EXPECT_GT(meanDifference(a, b), 4.0);
 
     const char *logos[8] = {"ostrel", "vintaro", "kelmspar", "drubbin", "tamsk", "plonder", "wextide", "zorbel"};
     std::vector<Picture> pictures;

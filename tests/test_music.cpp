@@ -8,6 +8,8 @@
 #include "ogg_fixtures.h"    // fixture streams of any shape, the reference decoding
 #include "pulse_harness.h"   // SinkRecorder, listen
 #include "test_util.h"       // fileBytes
+#include "timeline.h"        // EMBRYO_END_TIME: the end of the timeline
+#include "vorbis_pcm.h"     // vorbisErrorText
 
 #include <gtest/gtest.h>
 #include <alsa/asoundlib.h>   // snd_config_update_free_global, parameter queries
@@ -17,6 +19,7 @@
 #include <unistd.h>           // usleep, getpid, readlink
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -210,6 +213,7 @@ public:
     {
         if (!scratch.empty())
             std::filesystem::remove_all(scratch);
+        scratch.clear();   // a repeated run makes a new one
     }
 };
 ::testing::Environment *const cleanup = ::testing::AddGlobalTestEnvironment(new ScratchCleanup);
@@ -237,7 +241,7 @@ protected:
 // shared with other tests), and parec recording its monitor.
 class MusicPulse : public Music {
 protected:
-    int module = -1;
+    PrivateSink own;
     std::string sink;
     SinkRecorder recorder;
 
@@ -245,13 +249,8 @@ protected:
     {
         Music::SetUp();
         ASSERT_NE(getenv("PULSE_SERVER"), nullptr) << "run the tests with scripts/with-services";
-        sink = "vandrel_music_" + std::to_string(getpid());
-        std::string load = "pactl load-module module-null-sink sink_name=" + sink +
-                           " rate=44100 channels=2 format=s16le";
-        FILE *p = popen(load.c_str(), "r");
-        ASSERT_NE(p, nullptr);
-        ASSERT_EQ(fscanf(p, "%d", &module), 1) << "PulseAudio did not load a null sink";
-        pclose(p);
+        ASSERT_TRUE(own.load("music")) << "PulseAudio did not load a null sink";
+        sink = own.name;
         setenv("PULSE_SINK", sink.c_str(), 1);
         usePulse();
     }
@@ -259,8 +258,7 @@ protected:
     {
         recorder.stop();
         Music::TearDown();
-        if (module >= 0)
-            (void)!system(("pactl unload-module " + std::to_string(module)).c_str());
+        own.unload();
         unsetenv("PULSE_SINK");
     }
 };
@@ -335,18 +333,29 @@ TEST_F(MusicPulse, TheQueueStartsAtOneSecondAndGrowsToTwo)
     ASSERT_GT(buffer, 88200u) << "the sink's buffer is too small for this test";
     auto queued = [&] { return buffer - (snd_pcm_uframes_t)snd_pcm_avail_update(bx_audio); };
 
+    // A top-up and the queue read after it; the device plays on meanwhile, so what the read
+    // misses of the queue the top-up left is at most what played between the two (a busy
+    // machine may stop the test there): `left` adds that back, `seen` is the queue as read.
+    struct Queue { snd_pcm_uframes_t seen, left; };
+    auto topUp = [&] {
+        double from = pulseNow();
+        SyncPlay();
+        snd_pcm_uframes_t seen = queued();
+        return Queue{seen, seen + (snd_pcm_uframes_t)((pulseNow() - from) * 44100)};
+    };
+
     testing::internal::CaptureStdout();
-    SyncPlay();
+    Queue first = topUp();
     EXPECT_EQ(snd_pcm_state(bx_audio), SND_PCM_STATE_RUNNING) << "the first top-up did not start the device";
-    EXPECT_LE(queued(), 44032u);
-    EXPECT_GE(queued(), 44032u - 4410) << "less than 0.9 s queued after the first top-up";
+    EXPECT_LE(first.seen, 44032u);
+    EXPECT_GE(first.left, 44032u - 4410) << "less than 0.9 s queued after the first top-up";
     snd_pcm_uframes_t most = 0, least = buffer;
     for (int i = 0; i < 60; i++) {
         usleep(50000);
-        SyncPlay();
-        most = std::max(most, queued());
+        Queue q = topUp();
+        most = std::max(most, q.seen);
         if (i >= 40)
-            least = std::min(least, queued());
+            least = std::min(least, q.left);
     }
     EXPECT_EQ(snd_pcm_state(bx_audio), SND_PCM_STATE_RUNNING);
     FreeMusic();
@@ -733,6 +742,38 @@ TEST_F(Music, FreeWithoutInitIsSafe)
     EXPECT_EQ(openDescriptors(), before);
     EXPECT_NE(fcntl(fileno(other), F_GETFD), -1) << "a descriptor of the process was closed";
     fclose(other);
+}
+
+// The soundtrack the build wrote, decoded whole with libvorbisfile as the player decodes it:
+// 44.1 kHz stereo, at least the timeline's 330 s, and not one hole (a hole is sound lost).
+// The test command's run of the real program plays only its first 40 s or so.
+TEST(Soundtrack, DecodesWholeWithoutAHole)
+{
+    FILE *file = fopen("data/mantra.ogg", "r");
+    ASSERT_NE(file, nullptr) << "data/mantra.ogg: " << strerror(errno);
+    OggVorbis_File vf;
+    ASSERT_EQ(ov_open(file, &vf, nullptr, 0), 0) << "data/mantra.ogg is not an Ogg Vorbis stream";
+    EXPECT_EQ(ov_info(&vf, -1)->rate, 44100);
+    EXPECT_EQ(ov_info(&vf, -1)->channels, 2);
+    char buffer[16384];
+    long bytes = 0, holes = 0, error = 0;
+    for (;;) {
+        int link = 0;
+        long n = ov_read(&vf, buffer, sizeof buffer, 0, 2, 1, &link);
+        if (n > 0)
+            bytes += n;
+        else if (n == OV_HOLE)
+            holes++;
+        else {
+            error = n;
+            break;
+        }
+    }
+    ov_clear(&vf);
+    EXPECT_EQ(error, 0) << "decoding stopped: " << vorbisErrorText((int)error);
+    EXPECT_EQ(holes, 0);
+    double seconds = bytes / 4.0 / 44100;
+    EXPECT_GE(seconds, EMBRYO_END_TIME) << "the soundtrack ends before the timeline does";
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 // test_soak.cpp - the whole timeline through the real director, scenes and renderer on a
-// headless context (the capture tool's clock): every tenth of a second from 0 to 330 s at a
-// small size, in order, as a show would reach it. Under the sanitizers nothing may be
-// reported (they end the process); the frames allocate nothing from the demo's own code
-// (the malloc probe counts every request that passes it), and the resident memory after
-// the last minute is what it was after the first.
+// headless context (the capture tool's clock) at a small size, in order, as a show would
+// reach it: every tenth of a second in the plain build, two frames a second and every cut
+// under the sanitizers, where nothing may be reported (they end the process). The frames
+// allocate nothing from the demo's own code (the malloc probe counts every request that
+// passes it); in the plain build the resident memory after the last minute is what it was
+// after the first.
 #include <gtest/gtest.h>
 #include "capture_clock.h"   // setCaptureTime
 #include "malloc_probe.h"    // g_mallocCalls
@@ -13,7 +14,9 @@
 #include "gl.h"              // glFinish
 #include "allocator.h"       // keepFreedMemory, as the programs do
 #include <unistd.h>          // sysconf
+#include <algorithm>         // sort, unique
 #include <cstdio>
+#include <vector>
 
 // calloc and realloc from the demo's objects count as allocations too.
 extern "C" void *__real_calloc(size_t count, size_t size);
@@ -42,19 +45,39 @@ static long residentBytes()
     return resident * sysconf(_SC_PAGESIZE);
 }
 
-// Plays the timeline from 0 to 330 s, `perSecond` frames a second, in order; returns the
-// allocations the frames made and the resident memory after the first minute and at the end.
+// Instants from 0 to 330 s, `perSecond` a second, and with `cuts` each cut of the timeline
+// and the sixtieth of a second before it; in order, as a show reaches them.
+static std::vector<double> timelineInstants(int perSecond, bool cuts)
+{
+    std::vector<double> times;
+    const int steps = (int)(EMBRYO_END_TIME * perSecond);
+    for (int k = 0; k < steps; k++)
+        times.push_back((double)k / perSecond);
+    if (cuts) {
+        for (double cut : {TITLE_LOGO_TIME, CREDITS_LOGO_TIME, EVENT_LOGO_TIME, LOGOS_END_TIME, ANT_END_TIME,
+                           MOLECULES_END_TIME, ARCS_STOP_TIME, GREETINGS_END_TIME, DROP_TIME, SHAFT_TOP_TIME,
+                           FRACTAL_END_TIME, ATOM_END_TIME, EMBRYO_STOP_TIME}) {
+            times.push_back(cut - 1.0 / 60);
+            times.push_back(cut);
+        }
+        std::sort(times.begin(), times.end());
+        times.erase(std::unique(times.begin(), times.end()), times.end());
+    }
+    return times;
+}
+
+// Plays the given instants; returns the allocations the frames made and the resident memory
+// after the first minute and at the end.
 struct Pass {
     size_t allocations = 0;
     double firstAllocating = -1;
     long afterFirstMinute = 0, atEnd = 0;
 };
-static Pass play(int perSecond)
+static Pass play(const std::vector<double> &times)
 {
     Pass p;
-    const int steps = (int)(EMBRYO_END_TIME * perSecond);
-    for (int k = 0; k < steps; k++) {
-        double t = (double)k / perSecond;
+    bool pastFirstMinute = false;
+    for (double t : times) {
         setCaptureTime(t);
         size_t before = g_mallocCalls;
         PlayVandrel();
@@ -62,13 +85,16 @@ static Pass play(int perSecond)
         if (g_mallocCalls != before && p.firstAllocating < 0)
             p.firstAllocating = t;
         p.allocations += g_mallocCalls - before;
-        if (k == 60 * perSecond)
+        if (t >= 60 && !pastFirstMinute) {
             p.afterFirstMinute = residentBytes();
+            pastFirstMinute = true;
+        }
     }
     p.atEnd = residentBytes();
     return p;
 }
 
+#ifndef __SANITIZE_ADDRESS__
 // Every tenth of a second of the timeline, then the timeline again at one frame a second:
 // no frame allocates; the driver's scratch memory grows while each scene shows its heaviest
 // frames for the first time (the molecules' first half minute adds about 12 MB), and once
@@ -81,8 +107,8 @@ TEST(Soak, EveryTenthOfASecondOfTheTimeline)
     keepFreedMemory();
     ASSERT_TRUE(offscreenCreate(width, height));
     InitVandrel(width, height);
-    Pass first = play(10);
-    Pass again = play(1);
+    Pass first = play(timelineInstants(10, false));
+    Pass again = play(timelineInstants(1, false));
     FreeVandrel();
     offscreenDestroy();
 
@@ -93,11 +119,23 @@ TEST(Soak, EveryTenthOfASecondOfTheTimeline)
     printf("resident memory: %ld kB after the first pass, %ld kB after the second's first minute, "
            "%ld kB at its end\n", first.atEnd / 1024, again.afterFirstMinute / 1024, again.atEnd / 1024);
     RecordProperty("resident_growth_kb", (int)(growth / 1024));
-#ifndef __SANITIZE_ADDRESS__
     EXPECT_LE(growth, 1L << 20) << "resident memory grew by " << growth / 1024 << " kB";
-#else
-    // Under AddressSanitizer freed memory waits in its quarantine (256 MB) before it is used
-    // again, so the resident size swings by hundreds of megabytes whatever the program does
-    // (818, 619 and 866 MB were seen at the three readings); the plain build holds the growth.
-#endif
 }
+#else
+// Under AddressSanitizer and UBSan: two frames a second and every cut with the frame before
+// it, so each scene starts, runs and ends under the sanitizers' eyes, and no frame allocates.
+// Resident memory is the plain build's to judge: AddressSanitizer's quarantine (256 MB) keeps
+// freed memory away from reuse, so the resident size swings by hundreds of megabytes
+// whatever the program does.
+TEST(Soak, TwoFramesASecondAndEveryCutUnderTheSanitizers)
+{
+    const int width = 320, height = 180;
+    keepFreedMemory();
+    ASSERT_TRUE(offscreenCreate(width, height));
+    InitVandrel(width, height);
+    Pass pass = play(timelineInstants(2, true));
+    FreeVandrel();
+    offscreenDestroy();
+    EXPECT_EQ(pass.allocations, 0u) << "the first frame that allocated: " << pass.firstAllocating << " s";
+}
+#endif

@@ -425,7 +425,9 @@ bool describe(const std::string &sngPath, const std::string &pngPath, Described 
     return true;
 }
 
-// What the Part's channel table makes of a decoded kind, as RGBA bytes.
+// The texel a decoded kind becomes, as RGBA bytes: grey goes to red (with alpha in green
+// where the file has it, texture.cpp uploads it as RG), colour keeps its channels, and
+// alpha is opaque where the file has none.
 std::array<int, 4> asTexel(const uint32_t *s, int fileType, bool hasTrns)
 {
     auto to8 = [](uint32_t v) { return (int)((v * 255u + 32767u) / 65535u); };

@@ -3,8 +3,9 @@
 // shows first; "Demo" opens the demo full screen at the chosen size, the window shows the
 // opening scene (read back from the screen, set beside the capture tool's frame of the same
 // moment, rendered from the root folder too), the process is named "vandrel" while it plays,
-// and the null sink "demo" plays the opening of the soundtrack (recorded from its monitor);
-// Escape ends it with the screen mode put back; "Die" ends the program without a window. Under a real window manager (openbox), full screen at a size the
+// and a null sink of the test's own plays the opening of the soundtrack (recorded from its
+// monitor); Escape ends it with the screen mode put back; "Die" ends the program without a
+// window. Under a real window manager (openbox), full screen at a size the
 // screen does not list fills the whole screen with the picture.
 #include <gtest/gtest.h>
 // XRender (through XRandR) names its picture handle Picture too: renamed while it is read.
@@ -78,14 +79,14 @@ static Picture capturedFrame(double t, int width, int height)
 
 class Vandrel : public ProgramTest {
 protected:
-    // Starts the program in the root folder, its sound going to the sink "demo", and waits
-    // for its dialog; None if it never shows.
-    Window startAndWaitForDialog()
+    // Starts the program in the root folder, its sound going to `sink`, and waits for its
+    // dialog; None if it never shows.
+    Window startAndWaitForDialog(const std::string &sink)
     {
         program.folder = "/";
-        if (!program.start({VANDREL}, {"PULSE_SINK=demo"}))
+        if (!program.start({VANDREL}, {"PULSE_SINK=" + sink}))
             return None;
-        return waitForDialog(watch);
+        return waitForDialog(watch, spots);
     }
 };
 
@@ -97,11 +98,13 @@ TEST_F(Vandrel, DemoShowsAndPlaysTheOpeningFullScreenAndEscapeEndsItWithTheModeR
     Pcm opening = decodeAll("data/mantra.ogg", 20 * 44100);
     ASSERT_EQ(opening.rate, 44100);
     ASSERT_EQ(opening.channels, 2);
+    PrivateSink sink;
+    ASSERT_TRUE(sink.load("vandrel")) << "PulseAudio did not load a null sink";
     SinkRecorder recorder;
-    ASSERT_TRUE(recorder.start("demo")) << "parec records nothing from demo.monitor";
+    ASSERT_TRUE(recorder.start(sink.name)) << "parec records nothing from " << sink.name << ".monitor";
 
     ASSERT_TRUE(addScreenMode(probe, W, H));
-    Window dialog = startAndWaitForDialog();
+    Window dialog = startAndWaitForDialog(sink.name);
     ASSERT_NE(dialog, None) << program.output();
     ASSERT_TRUE(clickAt(dialog, spots.demo_x, spots.demo_y));
 
@@ -276,7 +279,10 @@ TEST_F(Vandrel, FullScreenAtAnUnlistedSizeFillsTheScreenUnderAWindowManager)
     for (double end = harnessNow() + 30; dialog == None && harnessNow() < end; usleep(50000))
         dialog = findViewableNamed(probe, DefaultRootWindow(probe), "Brellix", "vandrel");
     ASSERT_NE(dialog, None) << program.output();
-    usleep(500000);   // laid out and drawn before the click
+    bool drawn = false;
+    for (double end = harnessNow() + 30; !drawn && harnessNow() < end; usleep(20000))
+        drawn = buttonLabelDrawn(probe, dialog, spots.demo_x, spots.demo_y);
+    ASSERT_TRUE(drawn) << "the dialog's buttons were never drawn";
     ASSERT_TRUE(clickAt(dialog, spots.demo_x, spots.demo_y));
 
     // The demo window as created (1024x768), then as the window manager made it.

@@ -149,14 +149,6 @@ static std::pair<int, double> bestLag(const std::vector<int16_t> &a, const std::
     return {best, bestCorr};
 }
 
-static double meanDifference(const Picture &a, const Picture &b)
-{
-    double sum = 0;
-    for (size_t i = 0; i < a.rgba.size() && i < b.rgba.size(); i++)
-        if (i % 4 != 3)
-            sum += std::abs(a.rgba[i] - b.rgba[i]);
-    return sum / (a.rgba.size() * 0.75);
-}
 
 TEST(Video, TwoSecondsFrom118ShowAndSoundTheDemoFrom118)
 {

@@ -1,6 +1,7 @@
 // test_warmstart.cpp - the real program (`vandrel_swaps`: the real main, director, scenes and
 // music, the dialog answered, frames timestamped) under Xvfb with sound through PulseAudio:
-// the first presented frame shows the opening's first instant.
+// the first presented frame shows the opening's first instant, and every frame the instant it
+// was drawn.
 #include <gtest/gtest.h>
 #include "x11_harness.h"   // Child
 #include "swap_report.h"   // readSwapReport
@@ -19,7 +20,9 @@ static SwapReport run(double seconds, double timeout, std::string &output)
 // Everything is loaded, compiled and warmed before the clock starts, the sound device is
 // opened before it, and the first top-up is small: the first frame the viewer sees is drawn
 // within 50 ms of demo time 0 (it takes about 1 ms), and every frame after it shows a later
-// instant. The music plays through the test services' PulseAudio sink.
+// instant, read from the clock after the frame before it reached the X server and before it
+// did itself: the picture is neither ahead of the clock nor a frame behind it. The music
+// plays through the test services' PulseAudio sink, with none of the lines of a silent run.
 TEST(WarmStart, FirstPresentedFrameShowsTheOpeningsFirstInstant)
 {
     std::string output;
@@ -28,9 +31,14 @@ TEST(WarmStart, FirstPresentedFrameShowsTheOpeningsFirstInstant)
     EXPECT_GT(r.clockStart, 0);
     EXPECT_GE(r.demoTimes[0], 0.0);
     EXPECT_LT(r.demoTimes[0], 0.050) << "the opening's first instants are never shown";
+    // The report gives instants to the microsecond; the clock reads whole microseconds.
+    const double tick = 2e-6;
+    EXPECT_LE(r.readAt(r.demoTimes[0]), r.swapped[0] + tick) << "the first frame shows a later instant";
     for (size_t i = 1; i < r.demoTimes.size(); i++) {
         EXPECT_GT(r.demoTimes[i], r.demoTimes[i - 1]) << "frame " << i;
-        EXPECT_GT(r.swapped[i], r.clockStart + r.demoTimes[i]) << "frame " << i;
+        EXPECT_GE(r.readAt(r.demoTimes[i]), r.swapped[i - 1] - tick) << "frame " << i << " shows an instant before the last swap";
+        EXPECT_LE(r.readAt(r.demoTimes[i]), r.swapped[i] + tick) << "frame " << i << " shows an instant after its own swap";
     }
-    EXPECT_EQ(output.find("snd_pcm_open error"), std::string::npos) << "no sound device: " << output;
+    for (const char *silent : {"snd_pcm_open error", "music: ", "software setting error"})
+        EXPECT_EQ(output.find(silent), std::string::npos) << "a run without sound: " << output;
 }

@@ -1,12 +1,66 @@
 # The test suite: GoogleTest executables registered with CTest.
 #
-# vandrel_test(NAME SOURCES a.cpp ... [LIBS lib ...] [ENV VAR=value ...] [GL] [TIMEOUT s])
+# vandrel_test(NAME SOURCES a.cpp ... [LIBS lib ...] [ENV VAR=value ...] [GL] [SHARED] [OWN_DISPLAY]
+#              [LONG] [FILTER pattern] [TIMEOUT s])
+# builds the suite NAME and registers it; vandrel_test_run(NAME EXE ...) registers one more run
+# of an existing suite's executable with the same options (after SOURCES and LIBS).
 # Tests run in the run folder, so "data/..." and "shaders/..." resolve as in the demo.
-# GL tests share one lock: llvmpipe uses both cores, so they run one at a time.
+#  GL           the suite draws with OpenGL (label "gl"). Headless suites (EGL surfaceless)
+#               run two at a time: llvmpipe shares the two cores between them.
+#  SHARED       the suite uses the test services' X server or their sink "demo": such suites
+#               switch screen modes, grab the keyboard or play into that sink, which other
+#               clients would see, so they run one at a time (lock "services").
+#  OWN_DISPLAY  the suite runs under an X server of its own (tests/with-own-display).
+#  LONG         only `scripts/test --long` runs it (label "long").
+#  FILTER       the GoogleTest filter of this run.
 find_package(GTest REQUIRED)
 
+# Mesa's software driver, loaded into every process of the sanitizer build's tests before the
+# program starts, so that it is still loaded when LeakSanitizer looks at the heap at exit
+# (tests/lsan.supp suppresses its allocations by its name).
+if(VANDREL_SANITIZE)
+  find_file(MESA_SOFTWARE_DRIVER swrast_dri.so PATHS /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/dri
+    /usr/lib64/dri /usr/lib/dri NO_DEFAULT_PATH)
+endif()
+
+function(vandrel_test_run name exe)
+  cmake_parse_arguments(T "GL;SHARED;OWN_DISPLAY;LONG" "TIMEOUT;FILTER" "ENV" ${ARGN})
+  if(T_OWN_DISPLAY)
+    add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/tests/with-own-display $<TARGET_FILE:${exe}>
+      WORKING_DIRECTORY ${RUN_DIR})
+  else()
+    add_test(NAME ${name} COMMAND ${exe} WORKING_DIRECTORY ${RUN_DIR})
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT})
+  set(labels)
+  if(T_GL)
+    list(APPEND labels gl)
+  endif()
+  if(T_LONG)
+    list(APPEND labels long)
+  endif()
+  if(labels)
+    set_tests_properties(${name} PROPERTIES LABELS "${labels}")
+  endif()
+  if(T_SHARED)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK services)
+  endif()
+  if(T_FILTER)
+    list(APPEND T_ENV GTEST_FILTER=${T_FILTER})
+  endif()
+  if(MESA_SOFTWARE_DRIVER)
+    list(APPEND T_ENV LD_PRELOAD=${MESA_SOFTWARE_DRIVER})
+  endif()
+  if(T_ENV)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${T_ENV}")
+  endif()
+endfunction()
+
 function(vandrel_test name)
-  cmake_parse_arguments(T "GL" "TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(T "GL;SHARED;OWN_DISPLAY;LONG" "TIMEOUT;FILTER" "SOURCES;LIBS;ENV" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main ${T_LIBS})
@@ -14,17 +68,21 @@ function(vandrel_test name)
     VANDREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VANDREL_RUN_DIR="${RUN_DIR}")
   vandrel_sanitize(${name})
   add_dependencies(${name} content shaders)
-  add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${RUN_DIR})
-  if(NOT T_TIMEOUT)
-    set(T_TIMEOUT 300)
-  endif()
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT})
-  if(T_GL)
-    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK gl)
-  endif()
+  set(run)
+  foreach(flag GL SHARED OWN_DISPLAY LONG)
+    if(T_${flag})
+      list(APPEND run ${flag})
+    endif()
+  endforeach()
+  foreach(option TIMEOUT FILTER)
+    if(T_${option})
+      list(APPEND run ${option} ${T_${option}})
+    endif()
+  endforeach()
   if(T_ENV)
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${T_ENV}")
+    list(APPEND run ENV ${T_ENV})
   endif()
+  vandrel_test_run(${name} ${name} ${run})
 endfunction()
 
 file(GLOB TEST_MODULES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*.cmake)

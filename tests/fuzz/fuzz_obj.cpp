@@ -11,6 +11,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FILE *fp = fmemopen((void *)data, size, "r");
     if (!fp)
         return 0;
+    // The stream reads through a buffer of the target's own, not one taken from the heap for
+    // every input.
+    static char streamBuffer[1 << 13];
+    setvbuf(fp, streamBuffer, _IOFBF, sizeof streamBuffer);
     Mesh3D *mesh = readOBJ(fp, "fuzz");
     fclose(fp);
     if (!mesh)
