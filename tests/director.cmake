@@ -8,7 +8,7 @@ vandrel_test(test_director SOURCES tests/test_director.cpp LIBS offscreen vandre
 vandrel_test(test_sky SOURCES tests/test_sky.cpp LIBS offscreen vandrel_core GL)
 
 # The frame-capture tool end to end (a headless GL process of its own).
-vandrel_test(test_capture SOURCES tests/test_capture.cpp LIBS PNG::PNG GL)
+vandrel_test(test_capture SOURCES tests/test_capture.cpp LIBS PNG::PNG GL COST 150)
 target_compile_definitions(test_capture PRIVATE CAPTURE_TOOL="$<TARGET_FILE:vandrel-capture>")
 add_dependencies(test_capture vandrel-capture)
 
@@ -18,12 +18,12 @@ add_dependencies(test_capture vandrel-capture)
 if(VANDREL_SANITIZE)
   set(VIDEO_RUNS FILTER *WithoutFfmpeg*)
 endif()
-vandrel_test(test_video SOURCES tests/test_video.cpp LIBS PNG::PNG PkgConfig::VORBIS GL TIMEOUT 600 ${VIDEO_RUNS})
+vandrel_test(test_video SOURCES tests/test_video.cpp LIBS PNG::PNG PkgConfig::VORBIS GL TIMEOUT 600 COST 90 ${VIDEO_RUNS})
 target_compile_definitions(test_video PRIVATE CAPTURE_TOOL="$<TARGET_FILE:vandrel-capture>")
 add_dependencies(test_video vandrel-capture)
 
 # The content generators of the logos, the dome and the night sky give the same bytes every run.
-vandrel_test(test_content_director SOURCES tests/test_content.cpp LIBS PNG::PNG)
+vandrel_test(test_content_director SOURCES tests/test_content.cpp LIBS PNG::PNG COST 50)
 target_compile_definitions(test_content_director PRIVATE GEN_OVERLAY="$<TARGET_FILE:gen_overlay>"
   GEN_SKY_DOME="$<TARGET_FILE:gen_sky_dome>" GEN_NIGHT_SKY="$<TARGET_FILE:gen_night_sky>")
 
@@ -31,7 +31,7 @@ target_compile_definitions(test_content_director PRIVATE GEN_OVERLAY="$<TARGET_F
 # the plain build, two frames a second and every cut under the sanitizers): no sanitizer
 # report, no allocation from the demo's code in a frame, no growth of memory.
 vandrel_test(test_soak SOURCES tests/test_soak.cpp tests/malloc_probe.cpp tools/capture_clock.cpp
-  LIBS offscreen vandrel_core GL TIMEOUT 900)
+  LIBS offscreen vandrel_core GL TIMEOUT 900 COST 400)
 target_include_directories(test_soak PRIVATE ${CMAKE_SOURCE_DIR}/tools)
 target_link_options(test_soak PRIVATE -Wl,--wrap=malloc,--wrap=aligned_alloc,--wrap=calloc,--wrap=realloc)
 

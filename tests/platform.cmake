@@ -54,7 +54,7 @@ if(NOT VANDREL_SANITIZE)
   # a window manager has an X server of its own: openbox's announcements on the root window
   # never reach another suite, whatever becomes of the test.
   vandrel_test(test_vandrel SOURCES tests/test_vandrel.cpp LIBS vandrel_linux PNG::PNG GL SHARED TIMEOUT 600
-    ENV ${PULSE_ALSA} FILTER -*WindowManager*)
+    COST 30 ENV ${PULSE_ALSA} FILTER -*WindowManager*)
   target_compile_definitions(test_vandrel PRIVATE VANDREL="$<TARGET_FILE:vandrel>"
     CAPTURE_TOOL="$<TARGET_FILE:vandrel-capture>")
   target_include_directories(test_vandrel PRIVATE ${CMAKE_SOURCE_DIR}/content)   # ogg_fixtures.h
@@ -70,11 +70,10 @@ if(NOT VANDREL_SANITIZE)
   # times the speed in the test command, in real time (330 s) with --long
   # (`scripts/with-services ctest --test-dir build -L long` runs it alone).
   vandrel_test(test_vandrel_fast SOURCES tests/test_vandrel_soak.cpp LIBS vandrel_linux GL OWN_DISPLAY
-    ENV ${PULSE_ALSA} FILTER *EightTimes* TIMEOUT 600)
+    ENV ${PULSE_ALSA} FILTER *EightTimes* TIMEOUT 600 COST 60)
   target_compile_definitions(test_vandrel_fast PRIVATE VANDREL_SWAPS="$<TARGET_FILE:vandrel_swaps>")
   target_include_directories(test_vandrel_fast PRIVATE ${CMAKE_SOURCE_DIR}/content)   # ogg_fixtures.h
   add_dependencies(test_vandrel_fast vandrel_swaps)
   vandrel_test_run(test_vandrel_soak test_vandrel_fast GL OWN_DISPLAY LONG ENV ${PULSE_ALSA}
-    FILTER *RealTime* TIMEOUT 900)
-  set_tests_properties(test_vandrel_soak PROPERTIES COST 10000)
+    FILTER *RealTime* TIMEOUT 900 COST 10000)
 endif()

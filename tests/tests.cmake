@@ -1,7 +1,7 @@
 # The test suite: GoogleTest executables registered with CTest.
 #
 # vandrel_test(NAME SOURCES a.cpp ... [LIBS lib ...] [ENV VAR=value ...] [GL] [SHARED] [OWN_DISPLAY]
-#              [LONG] [FILTER pattern] [TIMEOUT s])
+#              [LONG] [FILTER pattern] [TIMEOUT s] [COST s])
 # builds the suite NAME and registers it; vandrel_test_run(NAME EXE ...) registers one more run
 # of an existing suite's executable with the same options (after SOURCES and LIBS).
 # Tests run in the run folder, so "data/..." and "shaders/..." resolve as in the demo.
@@ -13,6 +13,11 @@
 #  OWN_DISPLAY  the suite runs under an X server of its own (tests/with-own-display).
 #  LONG         only `scripts/test --long` runs it (label "long").
 #  FILTER       the GoogleTest filter of this run.
+#  COST         about how long the run takes, in seconds on the 2-core machine: ctest starts
+#               the longest runs first, so the short ones fill the other core beside them.
+# In the sanitizer build every run's name ends in "_asan" and carries the label "sanitizers"
+# (the plain build's runs carry "plain"): scripts/test runs both builds' suites in one ctest
+# session, two at a time.
 find_package(GTest REQUIRED)
 
 # Mesa's software driver, loaded into every process of the sanitizer build's tests before the
@@ -24,7 +29,13 @@ if(VANDREL_SANITIZE)
 endif()
 
 function(vandrel_test_run name exe)
-  cmake_parse_arguments(T "GL;SHARED;OWN_DISPLAY;LONG" "TIMEOUT;FILTER" "ENV" ${ARGN})
+  cmake_parse_arguments(T "GL;SHARED;OWN_DISPLAY;LONG" "TIMEOUT;FILTER;COST" "ENV" ${ARGN})
+  if(VANDREL_SANITIZE)
+    set(name ${name}_asan)
+    set(labels sanitizers)
+  else()
+    set(labels plain)
+  endif()
   if(T_OWN_DISPLAY)
     add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/tests/with-own-display $<TARGET_FILE:${exe}>
       WORKING_DIRECTORY ${RUN_DIR})
@@ -35,16 +46,16 @@ function(vandrel_test_run name exe)
     set(T_TIMEOUT 300)
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT})
-  set(labels)
+  if(T_COST)
+    set_tests_properties(${name} PROPERTIES COST ${T_COST})
+  endif()
   if(T_GL)
     list(APPEND labels gl)
   endif()
   if(T_LONG)
     list(APPEND labels long)
   endif()
-  if(labels)
-    set_tests_properties(${name} PROPERTIES LABELS "${labels}")
-  endif()
+  set_tests_properties(${name} PROPERTIES LABELS "${labels}")
   if(T_SHARED)
     set_tests_properties(${name} PROPERTIES RESOURCE_LOCK services)
   endif()
@@ -60,7 +71,7 @@ function(vandrel_test_run name exe)
 endfunction()
 
 function(vandrel_test name)
-  cmake_parse_arguments(T "GL;SHARED;OWN_DISPLAY;LONG" "TIMEOUT;FILTER" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(T "GL;SHARED;OWN_DISPLAY;LONG" "TIMEOUT;FILTER;COST" "SOURCES;LIBS;ENV" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main ${T_LIBS})
@@ -74,7 +85,7 @@ function(vandrel_test name)
       list(APPEND run ${flag})
     endif()
   endforeach()
-  foreach(option TIMEOUT FILTER)
+  foreach(option TIMEOUT FILTER COST)
     if(T_${option})
       list(APPEND run ${option} ${T_${option}})
     endif()
