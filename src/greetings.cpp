@@ -43,6 +43,20 @@ static void onAxis(float *model, float y, float angle)
     matrixMultiply4x4(shift, turn, model);
 }
 
+// Releases what a start keeps to the end of the process (the screen mesh, the screen program
+// and the logos), so a second start in one process leaves nothing of the first behind.
+static void releaseScreens()
+{
+    freeMesh3D(keperno);
+    keperno = nullptr;
+    deleteProgram(msgprg, 2, msgshaders);
+    msgprg = 0;
+    msgshaders[0] = msgshaders[1] = 0;
+    glDeleteTextures(GREETINGS_SCREENS, imgarr);   // names 0 and unused ones are ignored
+    for (GLuint &image : imgarr)
+        image = 0;
+}
+
 // ---- public functions -------------------------------------------------------------------
 
 // Keeps the projection, loads the meshes, places arcs and screens, builds both programs, binds
@@ -50,6 +64,7 @@ static void onAxis(float *model, float y, float angle)
 void initGreetings(float *pmatrix)
 {
     perspective = pmatrix;
+    releaseScreens();
     arc = loadOBJ("data/arc.obj");
     keperno = loadOBJ("data/keperno.obj");
 

@@ -27,13 +27,17 @@ vandrel_test(test_content_director SOURCES tests/test_content.cpp LIBS PNG::PNG 
 target_compile_definitions(test_content_director PRIVATE GEN_OVERLAY="$<TARGET_FILE:gen_overlay>"
   GEN_SKY_DOME="$<TARGET_FILE:gen_sky_dome>" GEN_NIGHT_SKY="$<TARGET_FILE:gen_night_sky>")
 
-# The whole timeline through the real director at a small size (every tenth of a second in
-# the plain build, two frames a second and every cut under the sanitizers): no sanitizer
-# report, no allocation from the demo's code in a frame, no growth of memory.
+# The whole timeline through the real director at a small size (four frames a second and
+# every cut in the plain build, every tenth of a second in the long run, two frames a second
+# and every cut under the sanitizers): no sanitizer report, no allocation from the demo's code
+# in a frame, no growth of memory.
 vandrel_test(test_soak SOURCES tests/test_soak.cpp tests/malloc_probe.cpp tools/capture_clock.cpp
-  LIBS offscreen vandrel_core GL TIMEOUT 900 COST 400)
+  LIBS offscreen vandrel_core GL TIMEOUT 900 COST 200 FILTER -*EveryTenth*)
 target_include_directories(test_soak PRIVATE ${CMAKE_SOURCE_DIR}/tools)
 target_link_options(test_soak PRIVATE -Wl,--wrap=malloc,--wrap=aligned_alloc,--wrap=calloc,--wrap=realloc)
+if(NOT VANDREL_SANITIZE)
+  vandrel_test_run(test_soak_long test_soak GL LONG TIMEOUT 1200 FILTER *EveryTenth*)
+endif()
 
 # The images the director has decoded ahead against those the real sky and scenes load.
 vandrel_test(test_image_order SOURCES tests/test_image_order.cpp tools/capture_clock.cpp

@@ -241,11 +241,6 @@ TEST(GreetingsWithoutFiles, DrawsNothingAndKeepsTheTunnel)
     REQUIRE_GL();
     float projection[16];
     perspectiveMatrix(projection, 35, 1.7777f, 0.1f, 1500);
-    // The scene keeps its screen mesh to the end of the process; a second start here would
-    // otherwise leave the first one unreachable (LeakSanitizer reports it), and so would a
-    // start after this test.
-    freeMesh3D(keperno);
-    keperno = nullptr;
     std::string dir = makeTempDir("greetings");
     char here[4096];
     ASSERT_NE(getcwd(here, sizeof here), nullptr);
@@ -265,7 +260,4 @@ TEST(GreetingsWithoutFiles, DrawsNothingAndKeepsTheTunnel)
     freeGreetings();
     greetingsScene(122);   // after release: nothing, no crash
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
-    // The suite that starts the scene after this test loads the screen mesh again.
-    freeMesh3D(keperno);
-    keperno = nullptr;
 }

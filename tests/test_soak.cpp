@@ -1,7 +1,8 @@
 // test_soak.cpp - the whole timeline through the real director, scenes and renderer on a
 // headless context (the capture tool's clock) at a small size, in order, as a show would
-// reach it: every tenth of a second in the plain build, two frames a second and every cut
-// under the sanitizers, where nothing may be reported (they end the process). The frames
+// reach it: four frames a second and every cut in the plain build (every tenth of a second in
+// the long run), two frames a second and every cut under the sanitizers, where nothing may be
+// reported (they end the process). The frames
 // allocate nothing from the demo's own code (the malloc probe counts every request that
 // passes it); in the plain build the resident memory after the last minute is what it was
 // after the first.
@@ -95,19 +96,20 @@ static Pass play(const std::vector<double> &times)
 }
 
 #ifndef __SANITIZE_ADDRESS__
-// Every tenth of a second of the timeline, then the timeline again at one frame a second:
-// no frame allocates; the driver's scratch memory grows while each scene shows its heaviest
-// frames for the first time (the molecules' first half minute adds about 12 MB), and once
-// every scene has been seen, the resident memory after the last minute is what it was
-// after the first. The allocator keeps freed memory as the program's main tells it to, so
-// the resident size is the high-water mark, not the frame of the moment.
-TEST(Soak, EveryTenthOfASecondOfTheTimeline)
+// The timeline at `perSecond` frames a second (with every cut and the frame before it when
+// `cuts`), then again at one frame a second: no frame allocates; the driver's scratch memory
+// grows while each scene shows its heaviest frames for the first time (the molecules' first
+// half minute adds about 12 MB), and once every scene has been seen, the resident memory
+// after the last minute is what it was after the first. The allocator keeps freed memory as
+// the program's main tells it to, so the resident size is the high-water mark, not the frame
+// of the moment.
+static void soakWithResidentMemory(int perSecond, bool cuts)
 {
     const int width = 320, height = 180;
     keepFreedMemory();
     ASSERT_TRUE(offscreenCreate(width, height));
     InitVandrel(width, height);
-    Pass first = play(timelineInstants(10, false));
+    Pass first = play(timelineInstants(perSecond, cuts));
     Pass again = play(timelineInstants(1, false));
     FreeVandrel();
     offscreenDestroy();
@@ -118,9 +120,15 @@ TEST(Soak, EveryTenthOfASecondOfTheTimeline)
     long growth = again.atEnd - again.afterFirstMinute;
     printf("resident memory: %ld kB after the first pass, %ld kB after the second's first minute, "
            "%ld kB at its end\n", first.atEnd / 1024, again.afterFirstMinute / 1024, again.atEnd / 1024);
-    RecordProperty("resident_growth_kb", (int)(growth / 1024));
+    ::testing::Test::RecordProperty("resident_growth_kb", (int)(growth / 1024));
     EXPECT_LE(growth, 1L << 20) << "resident memory grew by " << growth / 1024 << " kB";
 }
+
+// The test command's run: four frames a second and every cut.
+TEST(Soak, FourFramesASecondAndEveryCut) { soakWithResidentMemory(4, true); }
+
+// scripts/test --long: every tenth of a second.
+TEST(Soak, EveryTenthOfASecondOfTheTimeline) { soakWithResidentMemory(10, false); }
 #else
 // Under AddressSanitizer and UBSan: two frames a second and every cut with the frame before
 // it, so each scene starts, runs and ends under the sanitizers' eyes, and no frame allocates.
