@@ -5,8 +5,9 @@
 // compares the demo time each frame shows with the position in the music heard as it reaches
 // the screen:
 //  - over 30 s that hold a scene change (35 to 65 s: the ant minute into the molecules), the
-//    median and 99th percentile of |picture - sound| at the swap, and the same at the
-//    instant the frame read the clock (the difference is the frame's own drawing time);
+//    median and 99th percentile of |picture - sound| at the swap (the frame shows the
+//    instant it is meant to reach the screen), and the clock's reading against the sound
+//    heard at the instant of that reading (the clock alone, the drawing time taken out);
 //  - then the frame loop stalls for three seconds (VANDREL_STALL), the device runs dry: the
 //    time from the end of the stall until |picture - sound| is back under 10 ms, and its
 //    median over the second after the stall and over the second after that.
@@ -26,8 +27,9 @@ static const double WINDOW_FROM = ANT_END_TIME - 25, WINDOW_TO = ANT_END_TIME + 
 static const double STALL_AT = WINDOW_TO + 1, STALL_SECONDS = 3, RUN_UNTIL = STALL_AT + 7;
 static const double BACK_WITHIN = 0.010;
 
-// One frame: what it shows, and its offset from the sound at its swap and at its clock reading.
-struct Frame { double demo, swapped, atSwap, atRead; bool sound; };
+// One frame: what it shows, the clock's reading under it, its swap, and the offsets from the
+// sound of what it shows at its swap and of the reading at the reading.
+struct Frame { double demo, read, swapped, atSwap, atRead; bool sound; };
 
 // The offsets of every presented frame, in seconds (picture minus sound: positive when the
 // picture is ahead).
@@ -37,11 +39,12 @@ static std::vector<Frame> framesOf(const SwapReport &r)
     for (size_t i = 0; i < r.demoTimes.size() && i < r.heard.size(); i++) {
         Frame f;
         f.demo = r.demoTimes[i];
+        f.read = r.readings[i];
         f.swapped = r.swapped[i];
         f.sound = r.heard[i] >= 0;
-        double drawing = r.swapped[i] - (r.clockStart + r.demoTimes[i]);   // clock reading to swap
-        f.atSwap = r.demoTimes[i] - r.heard[i];
-        f.atRead = r.demoTimes[i] - (r.heard[i] - drawing);
+        double drawing = r.swapped[i] - r.readAt(f.read);   // clock reading to swap
+        f.atSwap = f.demo - r.heard[i];
+        f.atRead = f.read - (r.heard[i] - drawing);
         frames.push_back(f);
     }
     return frames;
@@ -63,7 +66,7 @@ static void printWindow(const std::vector<Frame> &frames, double Frame::*offset,
 static double stallEnded(const std::vector<Frame> &frames)
 {
     for (const Frame &f : frames)
-        if (f.demo > STALL_AT)
+        if (f.read > STALL_AT)
             return f.swapped + STALL_SECONDS;
     return -1;
 }
@@ -114,7 +117,7 @@ int main(int argc, char **argv)
     std::vector<double> drawing;
     for (const Frame &f : frames)
         if (f.demo > WINDOW_FROM && f.demo < WINDOW_TO)
-            drawing.push_back((f.atRead - f.atSwap) * 1e3);
+            drawing.push_back((f.swapped - r.readAt(f.read)) * 1e3);
     printf("%s at %s, sound through the PulseAudio null sink, %zu frames\n", program.c_str(), size.c_str(),
            frames.size());
     printf(" %.0f to %.0f s (the cut at %.0f s inside), picture minus sound:\n", WINDOW_FROM, WINDOW_TO, ANT_END_TIME);

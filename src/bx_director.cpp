@@ -1,7 +1,13 @@
 // bx_director.cpp - the Linux program's part of the director: the demo time is the clock of
-// bx_time, started when loading has finished; there is no fifth logo and nothing to release.
-#include "vandrel.h"   // the per-program hooks
-#include "bx_time.h"   // startTime, getTimeInterval
+// bx_time, started when loading has finished (and moved by the music to its first sample
+// heard), read for the moment the frame reaches the screen; there is no fifth logo and
+// nothing to release.
+#include "vandrel.h"      // the per-program hooks
+#include "bx_time.h"      // startTime, getTimeInterval
+#include "frame_pace.h"   // framePaceAhead: a frame is shown when it reaches the screen
+#include <algorithm>      // std::max
+
+static double lastTime = 0;   // the previous frame's demo time
 
 // The system's GL library exports the 4.1 entry points; nothing to load.
 void PrepareVandrel() {}
@@ -10,10 +16,22 @@ void PrepareVandrel() {}
 const char *FallbackLogoFile() { return nullptr; }
 
 // Demo time 0 is the end of loading.
-void StartDemoClock() { startTime(); }
+void StartDemoClock()
+{
+    startTime();
+    lastTime = 0;
+    resetFramePace();
+}
 
-// Seconds since StartDemoClock.
-double ReadDemoClock() { return getTimeInterval(); }
+// The clock's time when this frame reaches the screen, never before the last frame's. The
+// pace is taken on the clock itself, so a clock run faster for testing paces in its own
+// seconds.
+double ReadDemoClock()
+{
+    double now = getTimeInterval();
+    lastTime = std::max(lastTime, now + framePaceAhead(now));
+    return lastTime;
+}
 
 // The clock holds nothing to release.
 void StopDemoClock() {}

@@ -6,7 +6,8 @@
 #include "glut_sound.h"   // the music and its position
 #include <cstdio>         // printf
 #include <cstdlib>        // exit
-#include <algorithm>      // std::max, std::nth_element
+#include <algorithm>      // std::max
+#include "frame_pace.h"   // framePaceAhead: a frame is shown when it reaches the screen
 #include "monoclock.h"    // monotonicSeconds: the frames' pace
 
 // Loads the GL entry points before anything else touches GL. Without OpenGL 4.1 nothing of the
@@ -27,14 +28,7 @@ void PrepareVandrel()
 // The fifth logo, after the title's.
 const char *FallbackLogoFile() { return "data/texture/zero.png"; }
 
-// The frames' pace, for showing each frame at the moment it reaches the screen.
-static const int PACE_FRAMES = 5;        // the frames whose intervals set the pace
-static const double MAX_AHEAD = 0.25;    // the most a frame is shown ahead of its reading
-static double intervals[PACE_FRAMES];    // the last frames' intervals, the oldest overwritten
-static int intervalCount = 0;
-static double lastRead = 0;              // monotonic time of the previous frame's reading, 0 before the first
-static double ahead = 0;                 // how far this frame is shown ahead of the sound
-static double lastTime = 0;              // the previous frame's demo time
+static double lastTime = 0;   // the previous frame's demo time
 
 // The music is loaded after all other content and starts at once: its first sample is time 0.
 void StartDemoClock()
@@ -42,27 +36,14 @@ void StartDemoClock()
     openSoundDevice();
     loadSoundTrack("data/mantra.ogg");
     playSoundTrack();
-    lastRead = ahead = lastTime = 0;
-    intervalCount = 0;
+    lastTime = 0;
+    resetFramePace();
 }
 
-// The position heard when this frame reaches the screen: a frame is on screen about one
-// frame interval after its time is read, so the reading runs that far ahead of the sound. The
-// interval is the median of the last five frames': one stall does not move it, and a run of
-// slower or faster frames moves it within three frames.
+// The position heard when this frame reaches the screen, never before the last frame's.
 double ReadDemoClock()
 {
-    double now = monotonicSeconds();
-    if (lastRead > 0)
-        intervals[intervalCount++ % PACE_FRAMES] = now - lastRead;
-    lastRead = now;
-    int n = std::min(intervalCount, PACE_FRAMES);
-    if (n > 0) {
-        double sorted[PACE_FRAMES];
-        std::copy(intervals, intervals + n, sorted);
-        std::nth_element(sorted, sorted + n / 2, sorted + n);
-        ahead = std::min(sorted[n / 2], MAX_AHEAD);
-    }
+    double ahead = framePaceAhead(monotonicSeconds());
     updateSound();
     lastTime = std::max(lastTime, soundTrackTime() + ahead);
     return lastTime;

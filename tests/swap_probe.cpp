@@ -10,9 +10,11 @@
 // its length.
 // At exit it prints "clock START", "speed F from S", "frames N" (every presented frame),
 // "gap SECONDS DEMO_TIME" (the longest wait between two swaps, less the STARVED time below,
-// and the demo time of the frame that ended it) and one line "frame DEMO_TIME SWAPPED STARVED" per recorded frame, STARVED
-// being how long, since the swap before, the process's most delayed thread was ready to run
-// but waited for a core (the kernel's schedstat): time a busy machine, not the program, took.
+// and the demo time of the frame that ended it) and one line "frame DEMO_TIME SWAPPED STARVED
+// READ" per recorded frame: the demo time it shows (for the moment it reaches the screen),
+// when its swap returned, how long since the swap before the process's most delayed thread
+// was ready to run but waited for a core (the kernel's schedstat: time a busy machine, not
+// the program, took), and the clock's reading it was drawn from.
 // A run with more frames than the record holds keeps every second frame, then every fourth,
 // and so on, the first frame always among them.
 // Each frame line is followed by "heard SECONDS": the position in the music heard as the
@@ -30,15 +32,18 @@
 #include <cstdio>
 #include <cstdlib>       // getenv, atexit
 
-// The wrapped functions (bxDialog, getTimeInterval) by their linker names.
+// The wrapped functions (bxDialog, getTimeInterval, ReadDemoClock) by their linker names.
 extern "C" double __real__Z15getTimeIntervalv();
+extern "C" double __real__Z13ReadDemoClockv();
 
 static const int MAX_FRAMES = 1 << 16;
-static double demoTimes[MAX_FRAMES], swapTimes[MAX_FRAMES], starvedTimes[MAX_FRAMES], heardTimes[MAX_FRAMES];
+static double demoTimes[MAX_FRAMES], swapTimes[MAX_FRAMES], starvedTimes[MAX_FRAMES], heardTimes[MAX_FRAMES],
+    readTimes[MAX_FRAMES];
 static int recorded = 0;          // frames in the record
 static long presented = 0;        // frames swapped in all
 static long stride = 1;           // one presented frame in `stride` is recorded
 static double lastDemoTime = 0, until = 1e9, from = 0, speed = 1;
+static double lastShown = 0, lastRead = 0;   // the director's last frame: its time and its reading
 static double lastSwap = -1, longestGap = 0, gapEndDemo = 0;
 
 // The monotonic clock in seconds.
@@ -100,7 +105,8 @@ static void report()
     printf("frames %ld\n", presented);
     printf("gap %.6f %.6f\n", longestGap, gapEndDemo);
     for (int i = 0; i < recorded; i++)
-        printf("frame %.6f %.6f %.6f\nheard %.6f\n", demoTimes[i], swapTimes[i], starvedTimes[i], heardTimes[i]);
+        printf("frame %.6f %.6f %.6f %.6f\nheard %.6f\n", demoTimes[i], swapTimes[i], starvedTimes[i], readTimes[i],
+               heardTimes[i]);
 }
 
 // The dialog's answer, instead of the dialog: VANDREL_SIZE (640x360 if unset), windowed.
@@ -127,6 +133,14 @@ extern "C" double __wrap__Z15getTimeIntervalv()
     if (lastDemoTime > until)
         bx_isrunning = 0;
     return lastDemoTime;
+}
+
+// The frame's demo time, as the director shows it, and the clock's reading under it.
+extern "C" double __wrap__Z13ReadDemoClockv()
+{
+    lastShown = __real__Z13ReadDemoClockv();
+    lastRead = lastDemoTime;
+    return lastShown;
 }
 
 // The music's position being heard, in seconds: the decoder's position (the end of what was
@@ -157,6 +171,7 @@ static void thinRecord()
         swapTimes[i] = swapTimes[2 * i];
         starvedTimes[i] = starvedTimes[2 * i];
         heardTimes[i] = heardTimes[2 * i];
+        readTimes[i] = readTimes[2 * i];
     }
     recorded = (recorded + 1) / 2;
     stride *= 2;
@@ -180,7 +195,8 @@ extern "C" void glXSwapBuffers(Display *dpy, GLXDrawable drawable)
             thinRecord();
         // After thinning, this frame may fall between the kept ones.
         if (presented % stride == 0) {
-            demoTimes[recorded] = lastDemoTime;
+            demoTimes[recorded] = lastShown;
+            readTimes[recorded] = lastRead;
             swapTimes[recorded] = swapped;
             starvedTimes[recorded] = starved;
             heardTimes[recorded] = soundHeard();

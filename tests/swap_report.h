@@ -1,8 +1,8 @@
 // swap_report.h - reads what `vandrel_swaps` (tests/swap_probe.cpp) prints at exit: the
 // instant the demo clock started, its speed and start, and per recorded frame its demo time,
 // the instant its swap returned (CLOCK_MONOTONIC seconds, the time base of every process),
-// how long the process waited for a core since the swap before, and the music's position
-// heard at that instant.
+// how long the process waited for a core since the swap before, the clock's reading it was
+// drawn from, and the music's position heard at that instant.
 #pragma once
 #include <sstream>
 #include <string>
@@ -14,7 +14,8 @@ struct SwapReport {
     long presented = 0;                    // frames swapped in all (more than recorded on a long run)
     double longestGap = 0;                 // the longest wait between two swaps (less starved time)
     double gapEndDemo = 0;                 // demo time of the frame that ended it
-    std::vector<double> demoTimes;         // what each recorded frame shows
+    std::vector<double> demoTimes;         // what each recorded frame shows (for when it reaches the screen)
+    std::vector<double> readings;          // the clock's reading it was drawn from
     std::vector<double> swapped;           // when it reached the X server
     std::vector<double> starved;           // how long since the swap before a thread waited for a core
     std::vector<double> heard;             // the music's position heard then (-1: none)
@@ -39,9 +40,10 @@ inline SwapReport readSwapReport(const std::string &output)
         } else if (word == "gap") {
             in >> r.longestGap >> r.gapEndDemo;
         } else if (word == "frame") {
-            double demo = 0, swap = 0, starved = 0;
-            in >> demo >> swap >> starved;
+            double demo = 0, swap = 0, starved = 0, read = 0;
+            in >> demo >> swap >> starved >> read;
             r.demoTimes.push_back(demo);
+            r.readings.push_back(read);
             r.swapped.push_back(swap);
             r.starved.push_back(starved);
         } else if (word == "heard") {

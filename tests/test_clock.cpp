@@ -1,10 +1,13 @@
-// The demo clock: zero at startTime, monotonic, immune to changes of the system clock.
+// The demo clock: zero at startTime, monotonic, immune to changes of the system clock; and
+// the frames' pace that both programs add to their readings.
 #include <gtest/gtest.h>
 #include "bx_time.h"
+#include "frame_pace.h"
 #include <cmath>
 #include <sys/time.h>
 #include <time.h>
 #include <unistd.h>
+#include <vector>
 
 // The monotonic clock in seconds, read by the test around the demo clock's readings: every
 // comparison with real time is bracketed by two of these, so a busy machine that stops the
@@ -80,4 +83,32 @@ TEST(Clock, TimeZeroCanBePlacedAtAnyInstant)
     EXPECT_NEAR(getTimeInterval(), 2.0, 0.05);
     placeStartTime(now + 0.25);
     EXPECT_NEAR(getTimeInterval(), -0.25, 0.05);
+}
+
+// The frames' pace: how far ahead of its reading a frame is shown, for readings at the given
+// instants: nothing before the second reading, then the median of the last five intervals,
+// unmoved by one stall, following a run of slower frames within three, never over 0.25 s.
+TEST(FramePace, IsTheMedianOfTheLastFiveFrameIntervals)
+{
+    struct Case {
+        const char *what;
+        std::vector<double> readings;
+        double ahead;   // after the last reading
+    };
+    const Case cases[] = {
+        {"the first frame", {5.0}, 0.0},
+        {"a second frame", {5.0, 5.02}, 0.02},
+        {"three intervals", {0.0, 0.01, 0.04, 0.06}, 0.02},
+        {"a stall among steady frames", {0.0, 0.02, 0.04, 0.06, 3.06, 3.08}, 0.02},
+        {"slower frames for three", {0.0, 0.02, 0.04, 0.06, 0.10, 0.14, 0.18}, 0.04},
+        {"a slide show", {0.0, 1.0, 2.0, 3.0}, 0.25},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        resetFramePace();
+        double ahead = -1;
+        for (double t : c.readings)
+            ahead = framePaceAhead(t);
+        EXPECT_NEAR(ahead, c.ahead, 1e-9);
+    }
 }

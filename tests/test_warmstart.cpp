@@ -1,10 +1,13 @@
 // test_warmstart.cpp - the real program (`vandrel_swaps`: the real main, director, scenes and
 // music, the dialog answered, frames timestamped) under Xvfb with sound through PulseAudio:
 // the first presented frame shows the opening's first instant, and every frame the instant it
-// was drawn.
+// reaches the screen.
 #include <gtest/gtest.h>
 #include "x11_harness.h"   // Child
 #include "swap_report.h"   // readSwapReport
+#include <algorithm>       // nth_element
+#include <cmath>           // fabs
+#include <vector>
 
 // Runs the program at a small size until `seconds` of demo time; its report and output.
 static SwapReport run(double seconds, double timeout, std::string &output)
@@ -19,26 +22,41 @@ static SwapReport run(double seconds, double timeout, std::string &output)
 
 // Everything is loaded, compiled and warmed before the clock starts, the sound device is
 // opened before it, and the first top-up is small: the first frame the viewer sees is drawn
-// within 50 ms of demo time 0 (it takes about 1 ms), and every frame after it shows a later
-// instant, read from the clock after the frame before it reached the X server and before it
-// did itself: the picture is neither ahead of the clock nor a frame behind it. The music
-// plays through the test services' PulseAudio sink, with none of the lines of a silent run.
+// within 50 ms of demo time 0 (it takes about 1 ms), and every frame after it reads the clock
+// after the frame before it reached the X server and before it did itself, and shows a later
+// instant. A frame shows the moment it is expected to reach the screen (its reading plus the
+// frames' pace), not its reading: on the median frame, what it shows lies nearer its swap
+// than its reading does. The music plays through the test services' PulseAudio sink, with
+// none of the lines of a silent run.
 TEST(WarmStart, FirstPresentedFrameShowsTheOpeningsFirstInstant)
 {
     std::string output;
     SwapReport r = run(2.0, 300, output);
-    ASSERT_GE(r.demoTimes.size(), 2u) << output;
+    ASSERT_GE(r.demoTimes.size(), 10u) << output;
     EXPECT_GT(r.clockStart, 0);
     EXPECT_GE(r.demoTimes[0], 0.0);
     EXPECT_LT(r.demoTimes[0], 0.050) << "the opening's first instants are never shown";
+    EXPECT_EQ(r.demoTimes[0], r.readings[0]) << "the first frame has no pace to go by";
     // The report gives instants to the microsecond; the clock reads whole microseconds.
     const double tick = 2e-6;
-    EXPECT_LE(r.readAt(r.demoTimes[0]), r.swapped[0] + tick) << "the first frame shows a later instant";
+    EXPECT_LE(r.readAt(r.readings[0]), r.swapped[0] + tick) << "the first frame shows a later instant";
+    std::vector<double> shownOff, readOff;   // |instant - swap| from the sixth frame on
     for (size_t i = 1; i < r.demoTimes.size(); i++) {
         EXPECT_GT(r.demoTimes[i], r.demoTimes[i - 1]) << "frame " << i;
-        EXPECT_GE(r.readAt(r.demoTimes[i]), r.swapped[i - 1] - tick) << "frame " << i << " shows an instant before the last swap";
-        EXPECT_LE(r.readAt(r.demoTimes[i]), r.swapped[i] + tick) << "frame " << i << " shows an instant after its own swap";
+        EXPECT_GE(r.demoTimes[i], r.readings[i]) << "frame " << i << " shows an instant before its reading";
+        EXPECT_LE(r.demoTimes[i], r.readings[i] + 0.25 + tick) << "frame " << i;
+        EXPECT_GE(r.readAt(r.readings[i]), r.swapped[i - 1] - tick) << "frame " << i << " read the clock before the last swap";
+        EXPECT_LE(r.readAt(r.readings[i]), r.swapped[i] + tick) << "frame " << i << " read the clock after its own swap";
+        if (i >= 5) {
+            shownOff.push_back(std::fabs(r.readAt(r.demoTimes[i]) - r.swapped[i]));
+            readOff.push_back(r.swapped[i] - r.readAt(r.readings[i]));
+        }
     }
+    auto median = [](std::vector<double> v) {
+        std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+        return v[v.size() / 2];
+    };
+    EXPECT_LT(median(shownOff), median(readOff)) << "frames show their reading, not the moment they reach the screen";
     for (const char *silent : {"snd_pcm_open error", "music: ", "software setting error"})
         EXPECT_EQ(output.find(silent), std::string::npos) << "a run without sound: " << output;
 }

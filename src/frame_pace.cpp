@@ -1,0 +1,34 @@
+// frame_pace.cpp - the frames' pace shared by both programs' clocks (see frame_pace.h).
+#include "frame_pace.h"
+#include <algorithm>   // std::copy, std::min, std::nth_element
+
+static const int PACE_FRAMES = 5;        // the frames whose intervals set the pace
+static const double MAX_AHEAD = 0.25;    // the most a frame is shown ahead of its reading
+static double intervals[PACE_FRAMES];    // the last frames' intervals, the oldest overwritten
+static int intervalCount = 0;
+static double lastRead = 0;              // the previous frame's reading
+static bool haveRead = false;            // whether there was one
+static double ahead = 0;                 // the pace of the last reading
+
+void resetFramePace()
+{
+    intervalCount = 0;
+    haveRead = false;
+    ahead = 0;
+}
+
+double framePaceAhead(double now)
+{
+    if (haveRead)
+        intervals[intervalCount++ % PACE_FRAMES] = now - lastRead;
+    lastRead = now;
+    haveRead = true;
+    int n = std::min(intervalCount, PACE_FRAMES);
+    if (n > 0) {
+        double sorted[PACE_FRAMES];
+        std::copy(intervals, intervals + n, sorted);
+        std::nth_element(sorted, sorted + n / 2, sorted + n);
+        ahead = std::min(sorted[n / 2], MAX_AHEAD);
+    }
+    return ahead;
+}
