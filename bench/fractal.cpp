@@ -1,24 +1,60 @@
 // fractal.cpp (bench) - bench_fractal: what the fractal scene costs at 1280x720 on this machine's
 // GL, through the director's real two-pass renderer and post-process, on a headless context.
 //
-// The wall (185 s, 100 copies, 548,400 triangles) and the shaft (230 s, 120 copies, 658,080
-// triangles) are timed frame by frame, alternating with the same frames drawn by a minimal
-// program of this benchmark: the same vertex array and index buffer, the same matrices and the
-// same number of draws (the scene draws them, with its program swapped for the minimal one),
-// one transform in the vertex stage and one constant colour per output. The difference is what
-// our shaders cost. Then the director's whole frame at 185 s, where the greetings tunnel and
-// the wall share the picture, and at 230 s.
+// The floor the scene's draws allow is a minimal program of this benchmark: the same vertex
+// array and index buffer, the same matrices and the same number of draws (the scene draws
+// them, with its program swapped for the minimal one), one transform in the vertex stage and
+// one constant colour per output. It is measured twice: unculled (every triangle reaches the
+// rasteriser) and culled (fixed-function back-face culling). The scene's own culling is taken
+// out of the unculled floor by a wrapped glEnable.
 //
-// Run it from the run folder: cd build/run && ../bench_fractal [frames]
+// First the empty two-pass frame, which every figure is set beside. Then the scene alone at
+// 185 s (the wall, 100 copies, 548,400 triangles) and 230 s (the shaft, 120 copies, 658,080
+// triangles), our shaders and both floors alternating frame by frame. Then the director's
+// whole frame over the fractal's stretches, played at a fixed rate of demo time (the greetings
+// tunnel is flown from 120 s first, untimed, so its arcs stand where they should), our frame
+// and the culled floor's alternating at every instant: leaving the tunnel over the wall
+// (180-195 s), the wall alone (195-197 s), the shaft (197-255 s).
+//
+//   bench_fractal [--frames N] [--fps F]   N frames per single view (default 40); F frames a
+//                                          second of demo time over the stretches (default 4)
+// Run it from the run folder: cd build/run && ../bench_fractal
 #include "bench_util.h"      // start, frame, timing, percentiles
 #include "capture_clock.h"   // setCaptureTime: the director's clock
 #include "fractal.h"         // fractalScene, fracprg, initFractalScene
 #include "shader.h"          // createShader, createProgram
+#include "timeline.h"        // the fractal's stretches
 #include "vandrel.h"         // InitVandrel, PlayVandrel, FreeVandrel, render
 
 #include <cstdio>            // printf
-#include <cstdlib>           // atoi, getloadavg
+#include <cstdlib>           // atoi, atof, getloadavg
+#include <cstring>           // strcmp
 #include <vector>
+
+// The floors' culling, whatever the scene does: the unculled floor keeps the scene from
+// enabling it (glEnable of GL_CULL_FACE does nothing), the culled floor has it on exactly while
+// the minimal program is current (so the other scenes and the post-process are drawn as ever).
+static bool keepCullingOff = false, cullFloor = false;
+static GLuint floorProgram = 0;
+
+extern "C" {
+void __real_glEnable(GLenum cap);
+void __wrap_glEnable(GLenum cap)
+{
+    if (keepCullingOff && cap == GL_CULL_FACE)
+        return;
+    __real_glEnable(cap);
+}
+void __real_glUseProgram(GLuint prg);
+void __wrap_glUseProgram(GLuint prg)
+{
+    __real_glUseProgram(prg);
+    if (cullFloor && prg == floorProgram)
+        __real_glEnable(GL_CULL_FACE);
+    else if (cullFloor)
+        glDisable(GL_CULL_FACE);
+}
+}
 
 // The floor: position through the three matrices, a constant colour, black glow.
 static const char *const MINIMAL_VS =
@@ -31,6 +67,26 @@ static const char *const MINIMAL_FS =
     "layout(location = 0) out vec4 colour;\nlayout(location = 1) out vec4 glow;\n"
     "void main() { colour = vec4(0.6, 0.6, 0.6, 1.0); glow = vec4(0.0, 0.0, 0.0, 1.0); }\n";
 
+// What draws the fractal in a timed frame: our program, or the minimal one unculled or culled.
+enum Variant { OURS, FLOOR_UNCULLED, FLOOR_CULLED, VARIANTS };
+static GLuint programs[VARIANTS];
+
+// Makes the scene draw with the variant's program and culling.
+static void choose(Variant v)
+{
+    fracprg = programs[v];
+    keepCullingOff = v == FLOOR_UNCULLED;
+    cullFloor = v == FLOOR_CULLED;
+}
+
+// The scene alone as the variant draws it; culling is off again afterwards.
+static void drawScene(Variant v, double t)
+{
+    choose(v);
+    fractalScene(t);
+    glDisable(GL_CULL_FACE);
+}
+
 struct Samples {
     std::vector<double> ms, cpuMs, threadMs;
     void add(const FrameTime &f)
@@ -39,18 +95,41 @@ struct Samples {
         cpuMs.push_back(f.cpuMs);
         threadMs.push_back(f.threadMs);
     }
-    void print(const char *what) const
+    double median() const { return percentile(ms, 0.5); }
+    // One line: wall-clock median, 95th and 99th percentile, the median beside the empty
+    // frame's, the CPU medians of the process and of the drawing thread.
+    void print(const char *what, double empty) const
     {
-        printf("  %-44s %7.1f %7.1f %7.1f | %7.1f %7.1f\n", what, percentile(ms, 0.5), percentile(ms, 0.95),
-               percentile(ms, 0.99), percentile(cpuMs, 0.5), percentile(threadMs, 0.5));
+        printf("  %-46s %7.1f %7.1f %7.1f %6.2fx | %7.1f %7.1f  (%zu)\n", what, median(), percentile(ms, 0.95),
+               percentile(ms, 0.99), empty > 0 ? median() / empty : 0.0, percentile(cpuMs, 0.5),
+               percentile(threadMs, 0.5), ms.size());
     }
 };
 
+// One director frame at demo time t, finished before the clock stops.
+static FrameTime playAt(double t)
+{
+    setCaptureTime(t);
+    return timeFrame([] {
+        PlayVandrel();
+        glFinish();
+    });
+}
+
 int main(int argc, char **argv)
 {
-    int frames = argc > 1 ? atoi(argv[1]) : 40;
-    if (frames < 5)
-        frames = 40;
+    int frames = 40;
+    double fps = 4;
+    for (int i = 1; i < argc; i++) {
+        if (!strcmp(argv[i], "--frames") && i + 1 < argc && atoi(argv[i + 1]) >= 5) {
+            frames = atoi(argv[++i]);
+        } else if (!strcmp(argv[i], "--fps") && i + 1 < argc && atof(argv[i + 1]) >= 0.5) {
+            fps = atof(argv[++i]);
+        } else {
+            puts("usage: bench_fractal [--frames N (5 or more)] [--fps F (0.5 or more)]");
+            return 2;
+        }
+    }
     const int w = 1280, h = 720;
     if (!benchStart(w, h))
         return 1;
@@ -70,48 +149,80 @@ int main(int argc, char **argv)
            ic / 36, vc / 3, ic / 3);
 
     GLuint stages[2] = {createShader(GL_VERTEX_SHADER, MINIMAL_VS), createShader(GL_FRAGMENT_SHADER, MINIMAL_FS)};
-    GLuint minimal = createProgram(2, stages);
-    GLuint ours = fracprg;
+    programs[OURS] = fracprg;
+    programs[FLOOR_UNCULLED] = programs[FLOOR_CULLED] = floorProgram = createProgram(2, stages);
 
-    printf("frame at %dx%d, ms                                median     p95     p99 |  CPU med  thread med\n", w, h);
-    double ratio[2] = {0, 0};
+    // The empty two-pass frame: the director with no scene and no logo.
+    Samples empty;
+    for (int i = 0; i < frames + 3; i++) {
+        FrameTime f = playAt(400);
+        if (i >= 3)
+            empty.add(f);
+    }
+    printf("frame at %dx%d, ms                                median     p95     p99  x empty |  CPU med thread med\n",
+           w, h);
+    empty.print("empty two-pass frame (director at 400 s)", empty.median());
+
+    // The scene alone, each view's three variants alternating frame by frame.
+    const char *const variantNames[VARIANTS] = {"our shaders", "floor unculled (as before)", "floor culled"};
     const double times[2] = {185, 230};
-    const char *names[2][2] = {{"wall, 185 s, frac shaders", "wall, 185 s, minimal program"},
-                               {"shaft, 230 s, frac shaders", "shaft, 230 s, minimal program"}};
+    const char *const viewNames[2] = {"wall, 185 s", "shaft, 230 s"};
+    double ratios[2][VARIANTS] = {};
     for (int view = 0; view < 2; view++) {
-        Samples s[2];
+        Samples s[VARIANTS];
         double t = times[view];
         for (int i = 0; i < frames + 3; i++)
-            for (int which = 0; which < 2; which++) {
-                fracprg = which ? minimal : ours;
-                FrameTime f = timeFrame([&] { benchFrame(render, [&] { fractalScene(t); }); });
+            for (int v = 0; v < VARIANTS; v++) {
+                FrameTime f = timeFrame([&] { benchFrame(render, [&] { drawScene((Variant)v, t); }); });
                 if (i >= 3)     // the first frames compile and warm up
-                    s[which].add(f);
+                    s[v].add(f);
             }
-        fracprg = ours;
-        s[0].print(names[view][0]);
-        s[1].print(names[view][1]);
-        ratio[view] = percentile(s[0].ms, 0.5) / percentile(s[1].ms, 0.5);
-    }
-    printf("ours / minimal, medians: wall %.2fx, shaft %.2fx\n", ratio[0], ratio[1]);
-
-    // The director's whole frame: every scene of the moment, the post-process, no logo.
-    for (double t : {185.0, 230.0}) {
-        Samples s;
-        for (int i = 0; i < frames + 3; i++) {
-            setCaptureTime(t);
-            FrameTime f = timeFrame([] {
-                PlayVandrel();
-                glFinish();
-            });
-            if (i >= 3)
-                s.add(f);
+        for (int v = 0; v < VARIANTS; v++) {
+            char what[96];
+            snprintf(what, sizeof what, "%s, %s", viewNames[view], variantNames[v]);
+            s[v].print(what, empty.median());
+            ratios[view][v] = s[OURS].median() / s[v].median();
         }
-        s.print(t < 195 ? "director at 185 s (all scenes of that moment)" : "director at 230 s (the shaft)");
+    }
+    choose(OURS);
+    printf("ours / floor unculled, medians: wall %.2fx, shaft %.2fx\n", ratios[0][FLOOR_UNCULLED],
+           ratios[1][FLOOR_UNCULLED]);
+    printf("ours / floor culled, medians:   wall %.2fx, shaft %.2fx\n", ratios[0][FLOOR_CULLED], ratios[1][FLOOR_CULLED]);
+
+    // The director over the stretches. The tunnel renews its arcs frame by frame until 180 s:
+    // fly it there first (a frame every second keeps every arc in step).
+    for (double t = GREETINGS_START_TIME + 0.5; t < FRACTAL_START_TIME; t += 1)
+        playAt(t);
+    struct Stretch {
+        const char *name;
+        double from, to;
+        Samples s[2];
+    } stretches[3] = {
+        {"leaving the tunnel over the wall, 180-195 s", FRACTAL_START_TIME, GREETINGS_END_TIME, {}},
+        {"the wall alone, 195-197 s", GREETINGS_END_TIME, DROP_TIME, {}},
+        {"the shaft, 197-255 s", DROP_TIME, FRACTAL_END_TIME, {}},
+    };
+    for (Stretch &st : stretches)
+        for (long k = 1; st.from + k / fps < st.to; k++) {
+            double t = st.from + k / fps;
+            choose(OURS);
+            st.s[0].add(playAt(t));
+            choose(FLOOR_CULLED);
+            st.s[1].add(playAt(t));
+        }
+    choose(OURS);
+    printf("the director's frame over the stretches, %.1f frames a second of demo time:\n", fps);
+    for (const Stretch &st : stretches) {
+        if (st.s[0].ms.empty())
+            continue;       // a rate too low for a frame inside it
+        st.s[0].print(st.name, empty.median());
+        st.s[1].print("  the same with the floor culled", empty.median());
+        printf("  %-46s %.2fx the culled floor; p99 %.2fx its median\n", "", st.s[0].median() / st.s[1].median(),
+               percentile(st.s[0].ms, 0.99) / st.s[0].median());
     }
     double load[3] = {0, 0, 0};
     getloadavg(load, 3);
-    printf("load average %.1f while measuring; %d frames each\n", load[0], frames);
+    printf("load average %.1f while measuring; %d frames each view\n", load[0], frames);
 
     FreeVandrel();
     offscreenDestroy();

@@ -7,60 +7,54 @@
 // brightest glints.
 //
 // Tiny triangles cost this stage a whole block of pixels each, so it keeps to what changes
-// across a face: the view, the bevel, the occlusion, the fog.
+// across a face: the view, the bevel, the occlusion, the fog. It works in the face's own frame
+// (see frac.vs): the face's normal is z, its free axes x and y. The fog comes from frac.vs.
 #version 410 core
 
-in vec3 toEye;          // object space, from this point to the eye
-in vec3 across;         // -1 to 1 on the two axes across the face; +-2 on its own axis
-in vec3 beside;         // how far outside the parent on its side (faces that cut into it)
+in vec4 toEye;          // xyz: in the face's frame, from this point to the eye; w: the fog
+in vec4 onFace;         // xy: -1 to 1 across the face; zw: how far outside the parent on its
+                        // side (faces that cut into it), 4 elsewhere
 flat in vec4 base;      // rgb: the face's colour under the fixed lights; a: how hot its edges burn
-flat in vec4 beat;      // x: generation; y: how far the beat's front has run; z: its strength;
-                        // w: the beat's flash
+flat in vec4 tint;      // rgb: the generation's tint; a: how dark its children's corners make it
+flat in vec3 pulse;     // the beat: the lamp's flare, how far its front has run, how bright it is
 
 layout(location = 0) out vec4 FragColor;
 layout(location = 1) out vec4 GlowColor;
 
-#include "fractal.glsl"   // TINT, one colour per generation
-
 void main()
 {
-    float dist = length(toEye);
-    vec3 view = toEye / dist;
-
-    // The face's own axis is where |across| is 2; the bevel: within the outer eighth of the
-    // other two the surface turns toward the neighbouring face.
-    vec3 reach = abs(across);
-    vec3 face = sign(across) * step(1.5, reach);
-    vec3 flatAxes = 1.0 - abs(face);
-    vec3 bevel = sign(across) * smoothstep(0.84, 1.0, reach) * flatAxes;
-    float edge = dot(bevel, bevel);
-    vec3 normal = normalize(face + 0.8 * bevel);
+    // The bevel: within the outer eighth of each free axis the surface turns toward the
+    // neighbouring face (the normal tilts by 0.8 of the slope, toward the edge).
+    vec2 reach = abs(onFace.xy);
+    vec2 slope = smoothstep(0.84, 1.0, reach);
+    vec2 bevel = sign(onFace.xy) * slope;
+    float edge = dot(slope, slope);
 
     // Occlusion: every corner of a face but the smallest cubes' carries a child a third the
     // size, whose footprint covers the outer third; the faces that cut into the parent
     // darken along the lines where they enter it.
-    vec3 outside = max(vec3(2.0 / 3.0) - reach, 0.0) * flatAxes;
-    float nearChild = beat.x < 2.5 ? 1.0 - smoothstep(0.0, 0.18, dot(outside, outside)) : 0.0;
-    vec3 past = max(beside, 0.0);
+    vec2 outside = max(vec2(2.0 / 3.0) - reach, 0.0);
+    float nearChild = 1.0 - smoothstep(0.0, 0.18, dot(outside, outside));
+    vec2 past = max(onFace.zw, 0.0);
     float nearParent = 1.0 - smoothstep(0.0, 0.64, dot(past, past));
-    float occlusion = (1.0 - 0.7 * nearChild) * (1.0 - 0.75 * nearParent);
+    float occlusion = (1.0 - tint.a * nearChild) * (1.0 - 0.75 * nearParent);
 
-    // The lamp on the camera, and its glint on faces turned to it and on bevels.
-    float head = max(dot(normal, view), 0.0);
+    // The lamp on the camera, and its glint on faces turned to it and on bevels: the cosine
+    // between the bevelled normal (0.8 bevel, 1), normalised, and the way to the eye, with
+    // one inverse square root for both lengths.
+    float far2 = dot(toEye.xyz, toEye.xyz);
+    float head = max((0.8 * dot(bevel, toEye.xy) + toEye.z) * inversesqrt(far2 * (1.0 + 0.64 * edge)), 0.0);
     float h2 = head * head, h4 = h2 * h2, h8 = h4 * h4;
     float spec = h8 * h8 * h4;                             // ^20
-    vec3 tint = TINT[int(beat.x)];
 
-    vec3 colour = (base.rgb + tint * (0.35 + 0.6 * beat.w) * h2) * occlusion;
+    vec3 colour = (base.rgb + tint.rgb * (pulse.x * h2)) * occlusion;
     colour += (0.15 + 1.2 * edge) * spec * (0.6 + 0.4 * occlusion) * vec3(1.0, 0.93, 0.82);
-    colour += tint * edge * (0.12 + 0.3 * head);             // edges read even out of the light
+    colour += tint.rgb * (edge * (0.12 + 0.3 * head));       // edges read even out of the light
     // Burning edges of the small cubes, and the beat's front as it passes.
-    float ahead = (dist - beat.y) / 16.0;
-    float front = beat.z * max(1.0 - ahead * ahead, 0.0);
-    vec3 burn = tint * (edge * base.a + front * (0.3 + 0.25 * beat.x));
+    float ahead = (sqrt(far2) - pulse.y) * (1.0 / 16.0);
+    vec3 burn = tint.rgb * (edge * base.a + pulse.z * max(1.0 - ahead * ahead, 0.0));
 
-    // Fog: the far end of the shaft dissolves into the dark.
-    float fog = exp(-dist * dist * (1.0 / (210.0 * 210.0)));
+    float fog = toEye.w;
     FragColor = vec4((colour + burn) * fog, 1.0);
-    GlowColor = vec4((burn * 0.9 + tint * spec * edge * 0.25) * fog, 1.0);
+    GlowColor = vec4((burn * 0.9 + tint.rgb * (spec * edge * 0.25)) * fog, 1.0);
 }

@@ -27,9 +27,14 @@ const vec3 RIM[3] = vec3[3](vec3(1.0, 0.55, 0.25), vec3(0.35, 0.85, 1.0), vec3(0
 const vec3 FILLTINT[3] = vec3[3](vec3(0.35, 0.25, 0.55), vec3(0.30, 0.35, 0.60), vec3(0.45, 0.30, 0.45));
 const vec3 BURN[3] = vec3[3](vec3(1.0, 0.45, 0.12), vec3(0.4, 0.9, 1.0), vec3(0.7, 0.8, 1.0));
 
+// One of three by the molecule, through selects: an array indexed by a variable costs
+// llvmpipe a load per pixel and component.
+vec3 byMolecule(int m, vec3 a, vec3 b, vec3 c) { return m == 0 ? a : (m == 1 ? b : c); }
+
 void main()
 {
     int m = clamp(type, 1, 3) - 1;
+    vec3 rimColour = byMolecule(m, RIM[0], RIM[1], RIM[2]);
     vec3 n = normalize(fs.normal.xyz);
     float exposure = fs.normal.w;
 
@@ -41,13 +46,13 @@ void main()
     float edge = 1.0 - max(n.z, 0.0);
     float rim = edge * edge * sqrt(edge);
 
-    vec3 shade = fs.color.rgb * (0.16 + 0.95 * diffuse * vec3(1.0, 0.96, 0.9) + 0.35 * wrapFill * FILLTINT[m]);
+    vec3 shade = fs.color.rgb * (0.16 + 0.95 * diffuse * vec3(1.0, 0.96, 0.9) + 0.35 * wrapFill * byMolecule(m, FILLTINT[0], FILLTINT[1], FILLTINT[2]));
     shade *= mix(0.45, 1.0, exposure);
     shade += vec3(0.5) * spec * exposure;
-    shade += RIM[m] * rim * (0.1 + 0.5 * exposure);
+    shade += rimColour * rim * (0.1 + 0.5 * exposure);
     // Burning atoms glow in their own colour, lifted towards the molecule's light.
-    vec3 burn = (fs.color.rgb * 1.3 + BURN[m] * 0.25) * fs.color.a;
+    vec3 burn = (fs.color.rgb * 1.3 + byMolecule(m, BURN[0], BURN[1], BURN[2]) * 0.25) * fs.color.a;
 
     FragColor = vec4(shade + 0.5 * burn, 1.0);
-    GlowColor = vec4(RIM[m] * rim * 0.18 * exposure + burn * 0.5, 1.0);
+    GlowColor = vec4(rimColour * rim * 0.18 * exposure + burn * 0.5, 1.0);
 }

@@ -103,19 +103,58 @@ vec3 turn(vec3 p, vec3 k, float a)
     return p * c + cross(k, p) * s + k * dot(k, p) * (1.0 - c);
 }
 
+// The tables above are read through selects, never indexed by a variable: llvmpipe turns
+// such an index into a load per vertex and component, and those loads cost about as much as
+// the rest of this stage. One of three by the molecule, one of five by the class, one of
+// twelve by the group.
+vec4 byMolecule(int m, vec4 a, vec4 b, vec4 c) { return m == 0 ? a : (m == 1 ? b : c); }
+vec3 byMolecule(int m, vec3 a, vec3 b, vec3 c) { return m == 0 ? a : (m == 1 ? b : c); }
+float byMolecule(int m, float a, float b, float c) { return m == 0 ? a : (m == 1 ? b : c); }
+int byMolecule(int m, int a, int b, int c) { return m == 0 ? a : (m == 1 ? b : c); }
+vec3 byClass(int k, vec3 a, vec3 b, vec3 c, vec3 d, vec3 e)
+{
+    return k < 2 ? (k == 0 ? a : b) : (k == 2 ? c : (k == 3 ? d : e));
+}
+float byClass(int k, float a, float b, float c, float d, float e)
+{
+    return k < 2 ? (k == 0 ? a : b) : (k == 2 ? c : (k == 3 ? d : e));
+}
+// The palette and size of class k of molecule m.
+vec3 paletteOf(int m, int k)
+{
+    return byClass(k, byMolecule(m, PALETTE[0], PALETTE[5], PALETTE[10]), byMolecule(m, PALETTE[1], PALETTE[6], PALETTE[11]),
+                   byMolecule(m, PALETTE[2], PALETTE[7], PALETTE[12]), byMolecule(m, PALETTE[3], PALETTE[8], PALETTE[13]),
+                   byMolecule(m, PALETTE[4], PALETTE[9], PALETTE[14]));
+}
+float sizeOf(int m, int k)
+{
+    return byClass(k, byMolecule(m, SIZE[0], SIZE[5], SIZE[10]), byMolecule(m, SIZE[1], SIZE[6], SIZE[11]),
+                   byMolecule(m, SIZE[2], SIZE[7], SIZE[12]), byMolecule(m, SIZE[3], SIZE[8], SIZE[13]),
+                   byMolecule(m, SIZE[4], SIZE[9], SIZE[14]));
+}
+// GROUP_RANDOM[g] for g = 0 .. 11.
+float groupRandom(float g)
+{
+    float lo = g < 2.0 ? (g < 1.0 ? GROUP_RANDOM[0] : GROUP_RANDOM[1]) : (g < 3.0 ? GROUP_RANDOM[2] : GROUP_RANDOM[3]);
+    float mid = g < 6.0 ? (g < 5.0 ? GROUP_RANDOM[4] : GROUP_RANDOM[5]) : (g < 7.0 ? GROUP_RANDOM[6] : GROUP_RANDOM[7]);
+    float hi = g < 10.0 ? (g < 9.0 ? GROUP_RANDOM[8] : GROUP_RANDOM[9]) : (g < 11.0 ? GROUP_RANDOM[10] : GROUP_RANDOM[11]);
+    return g < 4.0 ? lo : (g < 8.0 ? mid : hi);
+}
+
 void main()
 {
     int m = clamp(type, 1, 3) - 1;
     float t = time;
-    vec4 span = SPAN[m], arrive = ARRIVE[m], from = FROM[m], leave = LEAVE[m];
-    vec3 scatter = SCATTER[m], look = TURN[m];
+    vec4 span = byMolecule(m, SPAN[0], SPAN[1], SPAN[2]), arrive = byMolecule(m, ARRIVE[0], ARRIVE[1], ARRIVE[2]);
+    vec4 from = byMolecule(m, FROM[0], FROM[1], FROM[2]), leave = byMolecule(m, LEAVE[0], LEAVE[1], LEAVE[2]);
+    vec3 scatter = byMolecule(m, SCATTER[0], SCATTER[1], SCATTER[2]), look = byMolecule(m, TURN[0], TURN[1], TURN[2]);
 
     vec3 c = vertex - normal;               // atom centre in the molecule's frame
     float r = length(c);
     vec3 dir = c / max(r, 1e-4);
     int cls = int(mod(floor(fract(r * 4.0) * 5.0 + 0.5), 5.0));
     float rnd = atomRandom(c);
-    bool inner = ((INNER[m] >> cls) & 1) != 0;
+    bool inner = ((byMolecule(m, INNER[0], INNER[1], INNER[2]) >> cls) & 1) != 0;
 
     // The pentamer group of the atom: the nearest 5-fold axis, as a direction and a number.
     // Atoms exactly between two axes would let their vertices disagree; a small bias per
@@ -130,7 +169,7 @@ void main()
             group = float(2 * i) + step(d, 0.0);
         }
     }
-    float groupRnd = GROUP_RANDOM[int(group)];
+    float groupRnd = groupRandom(group);
     // Groups land on successive beats, in an order that jumps about the particle.
     float landBeat = floor(mod(group * 5.0, 12.0) * arrive.z / 12.0);
 
@@ -139,13 +178,13 @@ void main()
     // Assembly: k runs from 0 (far away) to 1 (in place), eased out.
     float landing = arrive.x + arrive.y * rnd + landBeat * BEAT_SECONDS + 0.9 * (1.0 - exposure) * float(m == 0);
     if (inner)
-        landing = INNER_DONE[m] - 0.5 * rnd;
+        landing = byMolecule(m, INNER_DONE[0], INNER_DONE[1], INNER_DONE[2]) - 0.5 * rnd;
     float k = clamp(1.0 - (landing - t) / (inner ? 0.9 : arrive.w), 0.0, 1.0);
     float away = (1.0 - k) * (1.0 - k) * (1.0 - k);     // 1 - ease-out
     vec3 swirlAxis = m == 2 ? axis : vec3(0.196, 0.981, 0.0);
     vec3 p = turn(c, swirlAxis, from.w * away);
     p += (inner ? -0.75 * c : dir * (from.x + from.y * rnd) + axis * from.z) * away;
-    float size = SIZE[5 * m + cls] * (inner ? k : smoothstep(0.0, 0.3, k));
+    float size = sizeOf(m, cls) * (inner ? k : smoothstep(0.0, 0.3, k));
     float glow = 0.4 * away * step(0.001, k);
 
     // Pentamers part before the burst (the capsid's end).
@@ -191,6 +230,6 @@ void main()
 
     bool on = t > span.x && t < span.y && size > 0.0005;
     vs.normal = vec4(normal, on ? exposure * dim : -1.0);
-    vs.color = vec4(PALETTE[5 * m + cls] * (0.88 + 0.24 * rnd) * dim, glow * dim);
+    vs.color = vec4(paletteOf(m, cls) * (0.88 + 0.24 * rnd) * dim, glow * dim);
     gl_Position = pmatrix * vec4(pos, 1.0);
 }

@@ -20,4 +20,19 @@ void main()
     vec3 eye = -transpose(mat3(camera)) * camera[3].xyz;
     direction = world - eye;
     gl_Position = pmatrix * camera * vec4(world, 1.0);
+
+    // The opening scene draws its ground right after the sky, and from the clearing where its
+    // camera stands (within CLEARING_RADIUS of the ant across, CLEARING_LOW to CLEARING_HIGH
+    // high; no other scene's camera comes there) the ground hides every direction more than
+    // 8.6 degrees below the horizon: it lies higher than 14.4 everywhere within 180 of the
+    // ant, and such a ray from 25 high is lower than that within 70 units. The dome's
+    // triangles there would be shaded for nothing (nine tenths of the screen in most shots),
+    // so their corners move a hair past the far plane, keeping their place on screen: a
+    // triangle with all three corners moved is clipped away whole; one across the line keeps
+    // all but a sliver next to its moved corners (about a hundredth of its edges), well below
+    // the line.
+    bool clearing = length(eye.xy - vec2(ANT_X, ANT_Y)) < CLEARING_RADIUS && eye.z > CLEARING_LOW &&
+                    eye.z < CLEARING_HIGH;
+    if (clearing && direction.z < GROUND_HIDES_BELOW * length(direction))
+        gl_Position.z = gl_Position.w * 1.00001;
 }

@@ -139,18 +139,28 @@ static void uploadStream(GLuint stream, GLint components, uint32_t count, const 
     glEnableVertexAttribArray(stream);
 }
 
-// Makes fracprg current with the shared projection and this frame's view matrix and finds
-// "model"; false when there is nothing to draw with (its shaders failed, and said so): drawing
-// without a program is undefined in a core context.
+// Makes fracprg current with the shared projection and this frame's view matrix, finds
+// "model" and turns face culling on for the copies; false when there is nothing to draw with
+// (its shaders failed, and said so): drawing without a program is undefined in a core context.
+// Every cube is closed and wound counter-clockwise seen from outside, so a face turned away is
+// never seen: the fixed-function stage drops it before setup, half of all triangles. No other
+// scene culls, so endCopies turns it off again before the scene returns.
 static bool useProgram(const float *camera, GLint *model)
 {
     if (!fracprg || !perspective)
         return false;
+    glEnable(GL_CULL_FACE);
     glUseProgram(fracprg);
     glUniformMatrix4fv(glGetUniformLocation(fracprg, "pmatrix"), 1, GL_FALSE, perspective);
     glUniformMatrix4fv(glGetUniformLocation(fracprg, "camera"), 1, GL_FALSE, camera);
     *model = glGetUniformLocation(fracprg, "model");
     return true;
+}
+
+// After the last copy: face culling off, as the rest of the demo draws.
+static void endCopies()
+{
+    glDisable(GL_CULL_FACE);
 }
 
 // One copy of the object with the given model matrix.
@@ -257,6 +267,7 @@ void drawWall(double time)
             matrixMultiply4x4(rot, tr, res);      // rot first: every copy spins about its centre
             drawCopy(model, res);
         }
+    endCopies();
 }
 
 // Two columns of 60 still copies down -y (at z = 0 and z = 14); the camera falls between them,
@@ -279,6 +290,7 @@ void drawTunnel(double time)
         translate(tr, 0, -14 * i, 14);
         drawCopy(model, tr);
     }
+    endCopies();
 }
 
 // Buffers, then the vertex array, then the arrays; the program ends with the GL context.

@@ -49,7 +49,13 @@
     X(float, ANT_X, 0.0769f)                                                               \
     X(float, ANT_Y, 4.863f)                                                                \
     X(float, ANT_Z, 16.9051f)                                                              \
-    X(float, ANT_HEADING, -1.05f) /* radians from +x: three-quarter to the first camera */
+    X(float, ANT_HEADING, -1.05f) /* radians from +x: three-quarter to the first camera */  \
+    /* the clearing round the ant where the opening scene's camera stands, and the sine of */ \
+    /* the elevation below which its ground hides the sky from there (see shaders/sky.vs) */  \
+    X(float, CLEARING_RADIUS, 10.0f)                                                       \
+    X(float, CLEARING_LOW, 15.0f)                                                          \
+    X(float, CLEARING_HIGH, 25.0f)                                                         \
+    X(float, GROUND_HIDES_BELOW, -0.15f)
 
 #define VANDREL_DEFINE_NUMBER(type, name, value) constexpr type name = value;
 VANDREL_SHARED_NUMBERS(VANDREL_DEFINE_NUMBER)

@@ -204,6 +204,27 @@ TEST(AntSceneGL, TheAntStandsAtTheCentreOfEveryShot)
     perspectiveMatrix(d.pmatrix, 35, 1.7777f, 0.1f, 1500);
 }
 
+// The sky leaves out what the ground covers (shaders/sky.vs); in every shot the ground does
+// cover it: the first stage ends with every pixel drawn. The stage clears to alpha 0, and
+// everything the scene draws has alpha 1.
+TEST(AntSceneGL, EveryPixelOfEveryShotIsDrawn)
+{
+    REQUIRE_GL();
+    Director &d = director();
+    std::vector<uint8_t> px((size_t)GL_TEST_WIDTH * GL_TEST_HEIGHT * 4);
+    for (double t = 0.5; t < 60; t += 1) {
+        renderFirstStage(d.render);
+        antScene(t);
+        glReadBuffer(GL_COLOR_ATTACHMENT0);
+        glReadPixels(0, 0, GL_TEST_WIDTH, GL_TEST_HEIGHT, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+        size_t holes = 0;
+        for (size_t i = 3; i < px.size(); i += 4)
+            holes += px[i] != 255;
+        EXPECT_EQ(0u, holes) << "t = " << t;
+    }
+    perspectiveMatrix(d.pmatrix, 35, 1.7777f, 0.1f, 1500);
+}
+
 TEST(AntSceneGL, WithoutItsFilesTheSceneStillRunsAndKeepsThePath)
 {
     REQUIRE_GL();

@@ -6,7 +6,10 @@
 #include "glcontext.h"
 #include "director_helpers.h"
 #include "sky.h"
+#include "antscene.h"   // antCameraAt: the opening scene's camera path
 #include "matrix.h"
+#include "timeline.h"   // the scenes' windows, the ant's place, the ground line
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -44,6 +47,13 @@ struct View {
     const char *name;
     float eye[3], target[3], up[3];
     float size;
+};
+
+// How a view's picture stands against the sky it should show: pixels left empty above the
+// opening scene's ground line (GROUND_HIDES_BELOW) and below it, empty pixels well below it
+// (two rows of the dome's triangles), pixels drawn in the wrong colour, and pixels checked.
+struct Coverage {
+    size_t holesAbove = 0, holesBelow = 0, drawnWellBelow = 0, off = 0, checked = 0;
 };
 
 static const float FOV = 35, ASPECT = (float)GL_TEST_WIDTH / GL_TEST_HEIGHT;
@@ -86,6 +96,37 @@ static void rayDirection(const View &v, int x, int y, double d[3])
     unit(d);
 }
 
+// Draws the view and sorts every stride-th pixel in each direction (every fifth checked for
+// colour).
+static Coverage coverage(const View &v, int stride = 1)
+{
+    Picture p = drawView(v);
+    Coverage c;
+    for (int y = 0; y < p.height; y += stride)
+        for (int x = 0; x < p.width; x += stride) {
+            const uint8_t *px = p.at(x, y);
+            double d[3];
+            rayDirection(v, x, y, d);
+            // A folded triangle has all three corners below the line; the sliver clipped off a
+            // crossing one lies within a hundredth of an edge (0.001 in height) of its corners.
+            bool above = d[2] > GROUND_HIDES_BELOW + 0.002, wellBelow = d[2] < GROUND_HIDES_BELOW - 0.2;
+            if (isMagenta(px)) {
+                (above ? c.holesAbove : c.holesBelow)++;
+                continue;
+            }
+            c.drawnWellBelow += wellBelow;
+            if ((x % 5) || (y % 5))
+                continue;
+            c.checked++;
+            for (int k = 0; k < 3; k++)
+                if (std::fabs((0.5 + 0.5 * d[k]) * 255 - px[k]) > 4) {
+                    c.off++;
+                    break;
+                }
+        }
+    return c;
+}
+
 TEST(Sky, EveryPixelShowsTheSkyOfItsViewDirection)
 {
     REQUIRE_GL();
@@ -99,40 +140,31 @@ TEST(Sky, EveryPixelShowsTheSkyOfItsViewDirection)
         {"seam (-x)", {0, 0, 0}, {-1, 0, 0}, {0, 0, 1}, 1},
         {"north pole", {0, 0, 0}, {0, 0, 1}, {0, 1, 0}, 1},
         {"south pole", {0, 0, 0}, {0.001f, 0, -1}, {1, 0, 0}, 1},
-        {"ant camera", {0.29076f, 0.673f, 22.04142f}, {0.0769f, 4.863f, 16.9051f}, {0, 0, 1}, 1},
         {"molecule camera, far side", {-100, 0, -100}, {0, 0, 0}, {0, 0, 1}, 3},
         {"molecule camera, looking back", {-100, 0, -100}, {-200, 0, -200}, {0, 0, 1}, 3},
         {"atom camera", {-1.7605f, 9.8438f, 10}, {0, 0, 0}, {0, 1, 0}, 1},
         {"embryo camera", {22.353998f, 0, 20.007467f}, {0, 0, 0}, {0, 1, 0}, 1},
     };
     for (const View &v : views) {
-        Picture p = drawView(v);
-        size_t holes = 0, off = 0, checked = 0;
-        for (int y = 0; y < p.height; y++)
-            for (int x = 0; x < p.width; x++) {
-                const uint8_t *px = p.at(x, y);
-                if (isMagenta(px)) {
-                    holes++;
-                    continue;
-                }
-                if ((x % 5) || (y % 5))
-                    continue;
-                double d[3];
-                rayDirection(v, x, y, d);
-                checked++;
-                for (int c = 0; c < 3; c++)
-                    if (std::fabs((0.5 + 0.5 * d[c]) * 255 - px[c]) > 4) {
-                        off++;
-                        break;
-                    }
-            }
-        EXPECT_EQ(0u, holes) << v.name << ": the dome surrounds the camera and lies before the far plane";
-        EXPECT_EQ(0u, off) << v.name << ": of " << checked << " pixels checked";
+        Coverage c = coverage(v);
+        EXPECT_EQ(0u, c.holesAbove + c.holesBelow) << v.name << ": the dome surrounds the camera and lies before the far plane";
+        EXPECT_EQ(0u, c.off) << v.name << ": of " << c.checked << " pixels checked";
     }
+
+    // From the clearing round the ant, the dome leaves out what the opening scene's ground
+    // covers (drawn right after the sky, it fills those pixels): nothing above the line,
+    // everything well below it. Here the camera of the zoom at 50 s, looking a little down
+    // across the horizon.
+    const View ant = {"ant camera, zoom", {0.29076f, 0.827f, 17}, {0.0769f, 4.863f, 16}, {0, 0, 1}, 1};
+    Coverage c = coverage(ant);
+    EXPECT_EQ(0u, c.holesAbove);
+    EXPECT_GT(c.holesBelow, (size_t)GL_TEST_WIDTH * GL_TEST_HEIGHT / 4);
+    EXPECT_EQ(0u, c.drawnWellBelow);
+    EXPECT_EQ(0u, c.off) << "of " << c.checked << " pixels checked";
 
     // Shrunk to radius 100 the dome leaves the molecule camera (141 out) outside, looking away
     // from it: the coverage check does see holes when there are some.
-    View outside = views[5];
+    View outside = views[4];
     outside.size = 0.5f;
     Picture p = drawView(outside);
     size_t holes = 0;
@@ -153,6 +185,39 @@ TEST(Sky, EveryPixelShowsTheSkyOfItsViewDirection)
     EXPECT_EQ((GLint)sky->vao, vao);
     freeSky();
     EXPECT_EQ(nullptr, sky);
+}
+
+// Only the opening scene's camera stands in the clearing: along the paths of the atom and
+// embryo cameras the dome is whole, along the ant's it leaves out the covered part.
+TEST(Sky, OnlyTheOpeningScenesCameraLeavesTheLowSkyToTheGround)
+{
+    REQUIRE_GL();
+    std::string dir = skyRun();
+    InDirectory in(dir);
+    initSky();
+    const float origin[3] = {0, 0, 0}, yUp[3] = {0, 1, 0};
+    for (double t = ATOM_START_TIME + 0.5; t < EMBRYO_END_TIME; t += 2) {
+        View v = {"", {}, {origin[0], origin[1], origin[2]}, {yUp[0], yUp[1], yUp[2]}, 1};
+        if (t < ATOM_END_TIME) {
+            float eye[3] = {(float)(10 * sin(t)), (float)(10 * cos(t)), 10};
+            std::copy(eye, eye + 3, v.eye);
+        } else {
+            double s = t < EMBRYO_STOP_TIME ? t : EMBRYO_STOP_TIME;
+            float eye[3] = {(float)(30 * sin(s)), 0, (float)(30 * cos(s))};
+            std::copy(eye, eye + 3, v.eye);
+        }
+        Coverage c = coverage(v, 4);
+        EXPECT_EQ(0u, c.holesAbove + c.holesBelow) << "t = " << t;
+    }
+    for (double t = 0.5; t < ANT_END_TIME; t += 1.5) {
+        View v = {"", {}, {ANT_X, ANT_Y, ANT_Z}, {0, 0, 1}, 1};
+        float fov;
+        antCameraAt(t, v.eye, &fov);
+        Coverage c = coverage(v, 4);
+        EXPECT_EQ(0u, c.holesAbove) << "t = " << t;
+        EXPECT_GT(c.holesBelow, 0u) << "t = " << t;
+    }
+    freeSky();
 }
 
 TEST(SkyBadInput, MissingOrBrokenInputsKeepRunning)
