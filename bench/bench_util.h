@@ -75,6 +75,19 @@ inline double percentile(std::vector<double> v, double p)
     return v[(size_t)(p * (double)(v.size() - 1) + 0.5)];
 }
 
+// A benchmark's frames: each one's wall-clock time, and the CPU time of the process and of the
+// drawing thread (where llvmpipe runs the vertex and geometry stages), in milliseconds.
+struct FrameSamples {
+    std::vector<double> ms, cpuMs, threadMs;
+    void add(const FrameTime &f)
+    {
+        ms.push_back(f.ms);
+        cpuMs.push_back(f.cpuMs);
+        threadMs.push_back(f.threadMs);
+    }
+    double median() const { return percentile(ms, 0.5); }
+};
+
 // The command line of a frame benchmark that takes only "--step S" (seconds of demo time
 // between measured frames, 0.25 by default); -1 after printing the usage for anything else.
 inline double benchStepArgument(int argc, char **argv, const char *program)

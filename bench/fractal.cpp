@@ -20,7 +20,7 @@
 //                                          second of demo time over the stretches (default 4)
 // Run it from the run folder: cd build/run && ../bench_fractal
 #include "bench_util.h"      // start, frame, timing, percentiles
-#include "capture_clock.h"   // setCaptureTime: the director's clock
+#include "director_frame.h"  // directorFrameAt: the director's frames
 #include "fractal.h"         // fractalScene, fracprg, initFractalScene
 #include "shader.h"          // createShader, createProgram
 #include "timeline.h"        // the fractal's stretches
@@ -87,17 +87,9 @@ static void drawScene(Variant v, double t)
     glDisable(GL_CULL_FACE);
 }
 
-struct Samples {
-    std::vector<double> ms, cpuMs, threadMs;
-    void add(const FrameTime &f)
-    {
-        ms.push_back(f.ms);
-        cpuMs.push_back(f.cpuMs);
-        threadMs.push_back(f.threadMs);
-    }
-    double median() const { return percentile(ms, 0.5); }
-    // One line: wall-clock median, 95th and 99th percentile, the median beside the empty
-    // frame's, the CPU medians of the process and of the drawing thread.
+// One figure's frames, printed as one line: wall-clock median, 95th and 99th percentile, the
+// median beside the empty frame's, the CPU medians of the process and of the drawing thread.
+struct Samples : FrameSamples {
     void print(const char *what, double empty) const
     {
         printf("  %-46s %7.1f %7.1f %7.1f %6.2fx | %7.1f %7.1f  (%zu)\n", what, median(), percentile(ms, 0.95),
@@ -105,16 +97,6 @@ struct Samples {
                percentile(threadMs, 0.5), ms.size());
     }
 };
-
-// One director frame at demo time t, finished before the clock stops.
-static FrameTime playAt(double t)
-{
-    setCaptureTime(t);
-    return timeFrame([] {
-        PlayVandrel();
-        glFinish();
-    });
-}
 
 int main(int argc, char **argv)
 {
@@ -155,7 +137,7 @@ int main(int argc, char **argv)
     // The empty two-pass frame: the director with no scene and no logo.
     Samples empty;
     for (int i = 0; i < frames + 3; i++) {
-        FrameTime f = playAt(400);
+        FrameTime f = directorFrameAt(400);
         if (i >= 3)
             empty.add(f);
     }
@@ -192,7 +174,7 @@ int main(int argc, char **argv)
     // The director over the stretches. The tunnel renews its arcs frame by frame until 180 s:
     // fly it there first (a frame every second keeps every arc in step).
     for (double t = GREETINGS_START_TIME + 0.5; t < FRACTAL_START_TIME; t += 1)
-        playAt(t);
+        directorFrameAt(t);
     struct Stretch {
         const char *name;
         double from, to;
@@ -206,9 +188,9 @@ int main(int argc, char **argv)
         for (long k = 1; st.from + k / fps < st.to; k++) {
             double t = st.from + k / fps;
             choose(OURS);
-            st.s[0].add(playAt(t));
+            st.s[0].add(directorFrameAt(t));
             choose(FLOOR_CULLED);
-            st.s[1].add(playAt(t));
+            st.s[1].add(directorFrameAt(t));
         }
     choose(OURS);
     printf("the director's frame over the stretches, %.1f frames a second of demo time:\n", fps);

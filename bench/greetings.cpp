@@ -10,7 +10,7 @@
 //   bench_greetings [--fps N]      frames per second of demo time played (default 15)
 // Run it from the run folder: cd build/run && ../bench_greetings
 #include "vandrel.h"         // InitVandrel, PlayVandrel, FreeVandrel
-#include "capture_clock.h"   // setCaptureTime
+#include "director_frame.h"  // directorFrameAt
 #include "bench_util.h"      // start, timing, percentiles
 #include "timeline.h"        // the greetings window, ARCS_STOP_TIME
 #include <cstdio>            // printf
@@ -18,23 +18,13 @@
 #include <cstring>           // strcmp
 #include <vector>            // samples
 
-// One frame of the director at demo time t, finished before the clock stops.
-static FrameTime playAt(double t)
-{
-    setCaptureTime(t);
-    return timeFrame([] {
-        PlayVandrel();
-        glFinish();
-    });
-}
-
-struct Samples {
-    std::vector<double> wall, cpu, thread;
-    void add(const FrameTime &f) { wall.push_back(f.ms); cpu.push_back(f.cpuMs); thread.push_back(f.threadMs); }
+// One stretch's frames, printed as one line: wall-clock median, 95th and 99th percentile, the
+// CPU medians of the process and of the drawing thread.
+struct Samples : FrameSamples {
     void print(const char *what) const
     {
-        printf("  %-34s %7.2f %7.2f %7.2f %9.2f %9.2f  (%zu frames)\n", what, percentile(wall, 0.5),
-               percentile(wall, 0.95), percentile(wall, 0.99), percentile(cpu, 0.5), percentile(thread, 0.5), wall.size());
+        printf("  %-34s %7.2f %7.2f %7.2f %9.2f %9.2f  (%zu frames)\n", what, median(), percentile(ms, 0.95),
+               percentile(ms, 0.99), percentile(cpuMs, 0.5), percentile(threadMs, 0.5), ms.size());
     }
 };
 
@@ -59,14 +49,14 @@ int main(int argc, char **argv)
     // The empty frame: no scene and no logo, after a few frames of warm-up.
     Samples empty, tunnel, leaving;
     for (int i = 0; i < 5; i++)
-        playAt(400);
+        directorFrameAt(400);
     for (int i = 0; i < 120; i++)
-        empty.add(playAt(400));
+        empty.add(directorFrameAt(400));
     // The greetings window in order, from its first frame on the grid; the first second warms
     // up the shaders and brings the arcs ahead of the camera and is left out.
     for (long k = 1; GREETINGS_START_TIME + k / fps < GREETINGS_END_TIME; k++) {
         double t = GREETINGS_START_TIME + k / fps;
-        FrameTime f = playAt(t);
+        FrameTime f = directorFrameAt(t);
         if (t < GREETINGS_START_TIME + 1)
             continue;
         (t < ARCS_STOP_TIME ? tunnel : leaving).add(f);
@@ -78,7 +68,7 @@ int main(int argc, char **argv)
     tunnel.print("tunnel, 121-180 s");
     leaving.print("leaving the tunnel, 180-195 s");
     printf("  the tunnel over the empty frame: %+.2f ms wall, %+.2f ms CPU (medians)\n",
-           percentile(tunnel.wall, 0.5) - percentile(empty.wall, 0.5), percentile(tunnel.cpu, 0.5) - percentile(empty.cpu, 0.5));
+           tunnel.median() - empty.median(), percentile(tunnel.cpuMs, 0.5) - percentile(empty.cpuMs, 0.5));
     FreeVandrel();
     offscreenDestroy();
     return 0;

@@ -10,7 +10,7 @@
 // --step: seconds of demo time between frames (default 0.1); --from/--to: only the stretches
 // that lie within A to B seconds (default the whole timeline). Run it in the run folder.
 #include "vandrel.h"         // InitVandrel, PlayVandrel, FreeVandrel
-#include "capture_clock.h"   // setCaptureTime
+#include "director_frame.h"  // directorFrameAt: the director's frames
 #include "bench_util.h"      // start, timing, percentiles
 
 #include <cstdio>            // printf
@@ -24,63 +24,48 @@ static const int W = 1280, H = 720;
 struct Stretch {
     const char *name;
     double from, to;
-    std::vector<double> ms, cpu, thread;
+    FrameSamples frames;
 };
 
 // The timeline's stretches: the ant's shots, the molecules' own and shared stretches, the
 // tunnel, the fractal, the atom and the embryo's two halves.
 static Stretch stretches[] = {
-    {"ant, maker logo 0-7.4", -1, 7.4, {}, {}, {}},
-    {"ant, title 7.4-15.1", 7.4, 15.1, {}, {}, {}},
-    {"ant, credits 15.1-22.43", 15.1, 22.43, {}, {}, {}},
-    {"ant, event logo 22.43-30.52", 22.43, 30.52, {}, {}, {}},
-    {"ant, descent 30.52-38", 30.52, 38, {}, {}, {}},
-    {"ant, orbit 38-45.5", 38, 45.5, {}, {}, {}},
-    {"ant, zoom 45.5-52.86", 45.5, 52.86, {}, {}, {}},
-    {"ant, close-in 52.86-60", 52.86, 60, {}, {}, {}},
-    {"cage 60-78.5", 60, 78.5, {}, {}, {}},
-    {"cage to dengue 78.5-81.5", 78.5, 81.5, {}, {}, {}},
-    {"dengue 81.5-98.5", 81.5, 98.5, {}, {}, {}},
-    {"dengue to capsid 98.5-101.5", 98.5, 101.5, {}, {}, {}},
-    {"capsid 101.5-120", 101.5, 120, {}, {}, {}},
-    {"tunnel 120-180", 120, 180, {}, {}, {}},
-    {"tunnel and wall 180-195", 180, 195, {}, {}, {}},
-    {"wall 195-197", 195, 197, {}, {}, {}},
-    {"shaft 197-255", 197, 255, {}, {}, {}},
-    {"atom 255-285", 255, 285, {}, {}, {}},
-    {"embryo, orbit 285-315", 285, 315, {}, {}, {}},
-    {"embryo, at rest 315-330", 315, 330, {}, {}, {}},
+    {"ant, maker logo 0-7.4", -1, 7.4, {}},
+    {"ant, title 7.4-15.1", 7.4, 15.1, {}},
+    {"ant, credits 15.1-22.43", 15.1, 22.43, {}},
+    {"ant, event logo 22.43-30.52", 22.43, 30.52, {}},
+    {"ant, descent 30.52-38", 30.52, 38, {}},
+    {"ant, orbit 38-45.5", 38, 45.5, {}},
+    {"ant, zoom 45.5-52.86", 45.5, 52.86, {}},
+    {"ant, close-in 52.86-60", 52.86, 60, {}},
+    {"cage 60-78.5", 60, 78.5, {}},
+    {"cage to dengue 78.5-81.5", 78.5, 81.5, {}},
+    {"dengue 81.5-98.5", 81.5, 98.5, {}},
+    {"dengue to capsid 98.5-101.5", 98.5, 101.5, {}},
+    {"capsid 101.5-120", 101.5, 120, {}},
+    {"tunnel 120-180", 120, 180, {}},
+    {"tunnel and wall 180-195", 180, 195, {}},
+    {"wall 195-197", 195, 197, {}},
+    {"shaft 197-255", 197, 255, {}},
+    {"atom 255-285", 255, 285, {}},
+    {"embryo, orbit 285-315", 285, 315, {}},
+    {"embryo, at rest 315-330", 315, 330, {}},
 };
 
-// One frame of the demo at t, finished: its wall-clock and CPU times.
-static FrameTime playAt(double t)
-{
-    setCaptureTime(t);
-    return timeFrame([] {
-        PlayVandrel();
-        glFinish();
-    });
-}
-
 // One line of the table.
-static void printRow(const char *name, const std::vector<double> &ms, const std::vector<double> &cpu,
-                     const std::vector<double> &thread, double emptyMs)
+static void printRow(const char *name, const FrameSamples &f, double emptyMs)
 {
-    double median = percentile(ms, 0.5), p99 = percentile(ms, 0.99);
-    printf("  %-30s %5zu %7.1f %7.1f %7.1f %6.2f %6.2f %8.1f %7.1f\n", name, ms.size(), median, percentile(ms, 0.95),
-           p99, median > 0 ? p99 / median : 0.0, emptyMs > 0 ? median / emptyMs : 0.0, percentile(cpu, 0.5),
-           percentile(thread, 0.5));
+    double median = f.median(), p99 = percentile(f.ms, 0.99);
+    printf("  %-30s %5zu %7.1f %7.1f %7.1f %6.2f %6.2f %8.1f %7.1f\n", name, f.ms.size(), median,
+           percentile(f.ms, 0.95), p99, median > 0 ? p99 / median : 0.0, emptyMs > 0 ? median / emptyMs : 0.0,
+           percentile(f.cpuMs, 0.5), percentile(f.threadMs, 0.5));
 }
 
 // The empty frame (no scene, no logo): 60 frames at 400 s.
-static void emptyFrames(std::vector<double> &ms, std::vector<double> &cpu, std::vector<double> &thread)
+static void emptyFrames(FrameSamples &empty)
 {
-    for (int i = 0; i < 60; i++) {
-        FrameTime f = playAt(400);
-        ms.push_back(f.ms);
-        cpu.push_back(f.cpuMs);
-        thread.push_back(f.threadMs);
-    }
+    for (int i = 0; i < 60; i++)
+        empty.add(directorFrameAt(400));
 }
 
 int main(int argc, char **argv)
@@ -109,8 +94,8 @@ int main(int argc, char **argv)
     double load[3] = {0, 0, 0};
     getloadavg(load, 3);
     double loadBefore = load[0];
-    std::vector<double> emptyMs, emptyCpu, emptyThread;
-    emptyFrames(emptyMs, emptyCpu, emptyThread);
+    FrameSamples empty;
+    emptyFrames(empty);
 
     // The tunnel's arcs are carried from frame to frame: every frame of the walk is drawn, in
     // order, also those of stretches left out of the table.
@@ -124,26 +109,23 @@ int main(int argc, char **argv)
             wanted |= s.from >= from && s.to <= to && t > s.from && t < s.to;
         if (!wanted && (t < first || !(t > 120 && t < 195)))
             continue;
-        FrameTime f = playAt(t);
+        FrameTime f = directorFrameAt(t);
         for (Stretch &s : stretches)
-            if (s.from >= from && s.to <= to && t > s.from && t < s.to) {
-                s.ms.push_back(f.ms);
-                s.cpu.push_back(f.cpuMs);
-                s.thread.push_back(f.threadMs);
-            }
+            if (s.from >= from && s.to <= to && t > s.from && t < s.to)
+                s.frames.add(f);
     }
-    emptyFrames(emptyMs, emptyCpu, emptyThread);
+    emptyFrames(empty);
     getloadavg(load, 3);
 
-    double emptyMedian = percentile(emptyMs, 0.5);
+    double emptyMedian = empty.median();
     printf("frame at %dx%d, one frame every %.3f s of demo time (load average %.1f before, %.1f after)\n", W, H, step,
            loadBefore, load[0]);
     printf("  %-30s %5s %7s %7s %7s %6s %6s %8s %7s\n", "stretch", "frames", "median", "p95", "p99", "p99/md",
            "/empty", "CPU md", "thread");
-    printRow("empty frame (400 s, no logo)", emptyMs, emptyCpu, emptyThread, emptyMedian);
+    printRow("empty frame (400 s, no logo)", empty, emptyMedian);
     for (const Stretch &s : stretches)
-        if (!s.ms.empty())
-            printRow(s.name, s.ms, s.cpu, s.thread, emptyMedian);
+        if (!s.frames.ms.empty())
+            printRow(s.name, s.frames, emptyMedian);
 
     FreeVandrel();
     offscreenDestroy();

@@ -4,10 +4,7 @@
 // nothing to release.
 #include "vandrel.h"      // the per-program hooks
 #include "bx_time.h"      // startTime, getTimeInterval
-#include "frame_pace.h"   // framePaceAhead: a frame is shown when it reaches the screen
-#include <algorithm>      // std::max
-
-static double lastTime = 0;   // the previous frame's demo time
+#include "frame_pace.h"   // frameShows: a frame is shown when it reaches the screen
 
 // The system's GL library exports the 4.1 entry points; nothing to load.
 void PrepareVandrel() {}
@@ -19,7 +16,6 @@ const char *FallbackLogoFile() { return nullptr; }
 void StartDemoClock()
 {
     startTime();
-    lastTime = 0;
     resetFramePace();
 }
 
@@ -29,8 +25,7 @@ void StartDemoClock()
 double ReadDemoClock()
 {
     double now = getTimeInterval();
-    lastTime = std::max(lastTime, now + framePaceAhead(now));
-    return lastTime;
+    return frameShows(now, now);
 }
 
 // The clock holds nothing to release.

@@ -1,6 +1,6 @@
 // frame_pace.cpp - the frames' pace shared by both programs' clocks (see frame_pace.h).
 #include "frame_pace.h"
-#include <algorithm>   // std::copy, std::min, std::nth_element
+#include <algorithm>   // std::copy, std::min, std::max, std::nth_element
 
 static const int PACE_FRAMES = 5;        // the frames whose intervals set the pace
 static const double MAX_AHEAD = 0.25;    // the most a frame is shown ahead of its reading
@@ -9,12 +9,14 @@ static int intervalCount = 0;
 static double lastRead = 0;              // the previous frame's reading
 static bool haveRead = false;            // whether there was one
 static double ahead = 0;                 // the pace of the last reading
+static double lastShown = 0;             // the demo time the frame before showed
 
 void resetFramePace()
 {
     intervalCount = 0;
     haveRead = false;
     ahead = 0;
+    lastShown = 0;
 }
 
 double framePaceAhead(double now)
@@ -31,4 +33,10 @@ double framePaceAhead(double now)
         ahead = std::min(sorted[n / 2], MAX_AHEAD);
     }
     return ahead;
+}
+
+double frameShows(double reading, double now)
+{
+    lastShown = std::max(lastShown, reading + framePaceAhead(now));
+    return lastShown;
 }

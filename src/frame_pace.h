@@ -1,9 +1,9 @@
-// frame_pace.h - how far ahead of its clock reading a frame is shown. A frame reaches the
-// screen about one frame interval after the director reads its time, so both programs show
-// the instant of that moment: the reading plus the frames' pace.
+// frame_pace.h - the moment a frame shows. A frame reaches the screen about one frame interval
+// after the director reads its time, so both programs show the instant of that moment: the
+// clock's reading plus the frames' pace, never before the frame before.
 #pragma once
 
-// Forgets the frames before: the next frame is shown at its reading.
+// Forgets the frames before: the next frame shows its reading.
 void resetFramePace();
 
 // Records a frame's reading at `now` (seconds on any steady clock) and returns how far
@@ -11,3 +11,7 @@ void resetFramePace();
 // quarter of a second. One stall does not move it; a run of slower or faster frames moves it
 // within three frames.
 double framePaceAhead(double now);
+
+// The demo time a frame shows whose clock reads `reading` at `now`: the reading plus
+// framePaceAhead(now), and never before the time the frame before showed.
+double frameShows(double reading, double now);

@@ -6,8 +6,7 @@
 #include "glut_sound.h"   // the music and its position
 #include <cstdio>         // printf
 #include <cstdlib>        // exit
-#include <algorithm>      // std::max
-#include "frame_pace.h"   // framePaceAhead: a frame is shown when it reaches the screen
+#include "frame_pace.h"   // frameShows: a frame is shown when it reaches the screen
 #include "monoclock.h"    // monotonicSeconds: the frames' pace
 
 // Loads the GL entry points before anything else touches GL. Without OpenGL 4.1 nothing of the
@@ -28,25 +27,21 @@ void PrepareVandrel()
 // The fifth logo, after the title's.
 const char *FallbackLogoFile() { return "data/texture/zero.png"; }
 
-static double lastTime = 0;   // the previous frame's demo time
-
 // The music is loaded after all other content and starts at once: its first sample is time 0.
 void StartDemoClock()
 {
     openSoundDevice();
     loadSoundTrack("data/mantra.ogg");
     playSoundTrack();
-    lastTime = 0;
     resetFramePace();
 }
 
 // The position heard when this frame reaches the screen, never before the last frame's.
 double ReadDemoClock()
 {
-    double ahead = framePaceAhead(monotonicSeconds());
+    double now = monotonicSeconds();
     updateSound();
-    lastTime = std::max(lastTime, soundTrackTime() + ahead);
-    return lastTime;
+    return frameShows(soundTrackTime(), now);
 }
 
 // The music goes after the sky, before the scenes.

@@ -104,15 +104,20 @@ static int slotOf(ALuint buffer)
     return 0;
 }
 
+// Fills buffer slot i with the `frames` decoded into pcm and queues it.
+static void queueDecoded(int i, int frames)
+{
+    bufferFrames[i] = frames;
+    alBufferData(buffers[i], format, pcm, frames * channels * 2, (ALsizei)rate);
+    alSourceQueueBuffers(source, 1, &buffers[i]);
+}
+
 // Fills buffer slot i with the next chunk and queues it; false at the end of the track.
 static bool queueChunk(int i)
 {
     int frames = decodeChunk();
-    if (frames == 0)
-        return false;
-    bufferFrames[i] = frames;
-    alBufferData(buffers[i], format, pcm, frames * channels * 2, (ALsizei)rate);
-    alSourceQueueBuffers(source, 1, &buffers[i]);
+    if (frames > 0)
+        queueDecoded(i, frames);
     return frames == CHUNK_FRAMES;
 }
 
@@ -161,9 +166,7 @@ static void feed()
             decoderDone = frames < CHUNK_FRAMES;
             if (frames == 0)
                 break;
-            bufferFrames[i] = frames;
-            alBufferData(buffers[i], format, pcm, frames * channels * 2, (ALsizei)rate);
-            alSourceQueueBuffers(source, 1, &buffers[i]);
+            queueDecoded(i, frames);
             ALint state = 0, queued = 0;
             alGetSourcei(source, AL_SOURCE_STATE, &state);
             if (state == AL_STOPPED) {

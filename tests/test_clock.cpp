@@ -112,3 +112,14 @@ TEST(FramePace, IsTheMedianOfTheLastFiveFrameIntervals)
         EXPECT_NEAR(ahead, c.ahead, 1e-9);
     }
 }
+
+// What a frame shows: its reading plus the pace, and never an instant before the frame
+// before showed, when the pace shrinks or the reading steps back (a clock origin moved).
+TEST(FramePace, AFrameShowsItsReadingPlusThePaceNeverGoingBack)
+{
+    resetFramePace();
+    EXPECT_NEAR(frameShows(1.0, 10.0), 1.0, 1e-9) << "the first frame has no pace";
+    EXPECT_NEAR(frameShows(1.1, 10.1), 1.2, 1e-9) << "a pace of 0.1";
+    EXPECT_NEAR(frameShows(1.05, 10.2), 1.2, 1e-9) << "a reading that stepped back";
+    EXPECT_NEAR(frameShows(1.3, 10.3), 1.4, 1e-9);
+}
