@@ -10,6 +10,7 @@ static double lastRead = 0;              // the previous frame's reading
 static bool haveRead = false;            // whether there was one
 static double ahead = 0;                 // the pace of the last reading
 static double lastShown = 0;             // the demo time the frame before showed
+static double lastReading = 0;           // the clock reading of the frame before
 
 void resetFramePace()
 {
@@ -17,6 +18,7 @@ void resetFramePace()
     haveRead = false;
     ahead = 0;
     lastShown = 0;
+    lastReading = 0;
 }
 
 double framePaceAhead(double now)
@@ -37,6 +39,14 @@ double framePaceAhead(double now)
 
 double frameShows(double reading, double now)
 {
-    lastShown = std::max(lastShown, reading + framePaceAhead(now));
+    double since = haveRead ? now - lastRead : 0;
+    double leadBefore = lastShown - lastReading;   // how far ahead the frame before was shown
+    double shown = reading + framePaceAhead(now);
+    // A pace that shrinks (slow first frames left behind) would show the frame before's
+    // instant again: the lead shrinks at half the speed of time instead, so the picture
+    // slows for a few frames rather than stopping. A clock that stands still holds it.
+    shown = std::max(shown, std::min(lastShown + since / 2, reading + leadBefore));
+    lastShown = std::max(lastShown, shown);
+    lastReading = reading;
     return lastShown;
 }

@@ -13,5 +13,7 @@ void resetFramePace();
 double framePaceAhead(double now);
 
 // The demo time a frame shows whose clock reads `reading` at `now`: the reading plus
-// framePaceAhead(now), and never before the time the frame before showed.
+// framePaceAhead(now), never before the time the frame before showed, and later than it
+// whenever the clock moved on: when the pace shrinks, the lead shrinks at half the speed of
+// time, so the picture slows for a few frames instead of showing an instant twice.
 double frameShows(double reading, double now);

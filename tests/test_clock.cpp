@@ -123,3 +123,31 @@ TEST(FramePace, AFrameShowsItsReadingPlusThePaceNeverGoingBack)
     EXPECT_NEAR(frameShows(1.05, 10.2), 1.2, 1e-9) << "a reading that stepped back";
     EXPECT_NEAR(frameShows(1.3, 10.3), 1.4, 1e-9);
 }
+
+// The slow first frames leave the pace: rather than show an instant twice, the lead shrinks
+// at half the speed of time until it meets the new pace. A clock that stands still holds the
+// picture.
+TEST(FramePace, AShrinkingPaceSlowsThePictureAndAStillClockHoldsIt)
+{
+    struct Frame {
+        double reading, now, shows;
+    };
+    const Frame frames[] = {
+        {0.00, 0.00, 0.00}, {0.50, 0.50, 0.75}, {0.55, 0.55, 0.80},   // a pace of 0.5, at most 0.25
+        {0.60, 0.60, 0.825}, {0.65, 0.65, 0.85}, {0.70, 0.70, 0.875}, // the pace is 0.05 now
+        {0.70, 0.75, 0.875}, {0.70, 0.80, 0.875},                     // the clock stands still
+    };
+    resetFramePace();
+    for (const Frame &f : frames)
+        EXPECT_NEAR(frameShows(f.reading, f.now), f.shows, 1e-9) << "read " << f.reading << " at " << f.now;
+    double shown = 0.875;
+    double t = 0;
+    for (int k = 17; k <= 39; k++) {   // read 0.85 s to 1.95 s, 0.1 s after each
+        t = k * 0.05;
+        double next = frameShows(t, t + 0.1);
+        EXPECT_GT(next, shown) << "read " << t;
+        EXPECT_LE(next, t + 0.25);
+        shown = next;
+    }
+    EXPECT_NEAR(shown, t + 0.05, 1e-9) << "the lead has met the pace";
+}
