@@ -29,7 +29,7 @@ static const double BACK_WITHIN = 0.010;
 
 // One frame: what it shows, the clock's reading under it, its swap, and the offsets from the
 // sound of what it shows at its swap and of the reading at the reading.
-struct Frame { double demo, read, swapped, atSwap, atRead; bool sound; };
+struct Frame { double demo, read, readAt, swapped, atSwap, atRead; bool sound; };
 
 // The offsets of every presented frame, in seconds (picture minus sound: positive when the
 // picture is ahead).
@@ -40,9 +40,10 @@ static std::vector<Frame> framesOf(const SwapReport &r)
         Frame f;
         f.demo = r.demoTimes[i];
         f.read = r.readings[i];
+        f.readAt = r.readInstants[i];
         f.swapped = r.swapped[i];
         f.sound = r.heard[i] >= 0;
-        double drawing = r.swapped[i] - r.readAt(f.read);   // clock reading to swap
+        double drawing = f.swapped - f.readAt;   // clock reading to swap
         f.atSwap = f.demo - r.heard[i];
         f.atRead = f.read - (r.heard[i] - drawing);
         frames.push_back(f);
@@ -117,7 +118,7 @@ int main(int argc, char **argv)
     std::vector<double> drawing;
     for (const Frame &f : frames)
         if (f.demo > WINDOW_FROM && f.demo < WINDOW_TO)
-            drawing.push_back((f.swapped - r.readAt(f.read)) * 1e3);
+            drawing.push_back((f.swapped - f.readAt) * 1e3);
     printf("%s at %s, sound through the PulseAudio null sink, %zu frames\n", program.c_str(), size.c_str(),
            frames.size());
     printf(" %.0f to %.0f s (the cut at %.0f s inside), picture minus sound:\n", WINDOW_FROM, WINDOW_TO, ANT_END_TIME);

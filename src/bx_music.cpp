@@ -2,10 +2,12 @@
 // and written to the ALSA playback device "default". There is no audio thread: the frame loop
 // calls SyncPlay once per frame, and SyncPlay tops the device's buffer up.
 //
-// The sound follows the demo clock, never the other way round: once the device plays, the
-// clock's origin is placed at the moment its first sample reaches the listener (from the
-// delay the device reports), and after an underrun the stream skips to the frame the clock
-// will show when it is heard, so the beat stays on the beat.
+// Picture and sound keep one time base. Once the device plays, the clock's origin is placed
+// at the moment its first sample reaches the listener (from the delay the device reports),
+// and from then on it follows what the device says is heard: a sound card's crystal and the
+// system's clock part by a tenth of a millisecond a second or more, and left alone the
+// picture would be tens of milliseconds off by the end. After an underrun the stream skips
+// to the frame the clock will show when it is heard, so the beat stays on the beat.
 //
 // Safe forms kept here: without a device, without a readable Ogg Vorbis file, with a device
 // that refuses the stream's layout or rate, or once the device is gone, the demo runs
@@ -20,7 +22,7 @@
 #include <cstdlib>    // malloc, free
 #include <cstring>    // memset, strerror
 #include <algorithm>  // std::min
-#include <cmath>      // std::llround
+#include <cmath>      // std::llround, std::fabs
 
 snd_pcm_t *bx_audio = nullptr;
 // The ALSA device the music plays on.
@@ -47,6 +49,13 @@ static double began = 0;                   // when writing into the idle device 
 static double started = 0;                 // when the device started playing
 static snd_pcm_uframes_t written_since = 0;   // frames written since the device was idle
 static double path_seconds = 0;            // from the device's start to its first sample heard
+// The stream position of the frames written since the writing began: frame `anchor_written`
+// of them is the stream's frame `anchor_frame`, and the stream runs on from there (until it
+// skips to the clock again).
+static snd_pcm_uframes_t anchor_written = 0;
+static ogg_int64_t anchor_frame = 0;
+static double settling_until = 0;          // until then the origin goes where the sound is
+static double last_followed = 0;           // when the clock last followed the sound
 
 // Sound a recovery queues before it starts the device and measures where its sound lands:
 // enough that the rest of the top-up is written long before it has played (with a fifth of
@@ -55,6 +64,16 @@ static double path_seconds = 0;            // from the device's start to its fir
 static const double HEAD_SECONDS = 0.5;
 // How long the first start waits for a delay it can believe before it keeps the clock as it is.
 static const double PLACING_SECONDS = 1.0;
+// For this long after the device starts (and after a recovery) the clock's origin goes
+// straight to where the device's reports place the sound, while they settle, and so it does
+// whenever picture and sound are more than STEP_SECONDS apart (a sink that woke up late, a
+// device that skipped). Otherwise the clock slews towards the sound: by the error over
+// FOLLOW_SECONDS, at most FOLLOW_RATE seconds a second (half a percent: the picture never
+// visibly speeds up or slows down).
+static const double SETTLING_SECONDS = 1.0;
+static const double STEP_SECONDS = 0.020;
+static const double FOLLOW_SECONDS = 0.5;
+static const double FOLLOW_RATE = 0.005;
 
 // Sound queued ahead of the play position at most, and the frames a top-up may add beyond
 // twice what played since the last one. A PulseAudio device offers a buffer of many seconds
@@ -107,6 +126,9 @@ void InitMusic(const char *musicfilename)
     music_ended = false;
     clock_placed = false;
     path_seconds = 0;
+    anchor_written = 0;
+    anchor_frame = 0;
+    settling_until = 0;
 
     int err = snd_pcm_open(&bx_audio, DEVICE, SND_PCM_STREAM_PLAYBACK, 0);
     if (err < 0) {
@@ -227,37 +249,56 @@ static int recoverDevice(snd_pcm_t *handle, int err)
     return err < 0 ? err : 0;
 }
 
-// The playing device's delay (the frames a frame written now waits to be heard) and when
-// the first frame written into the idle device is heard: the frame heard now is the one
-// `written - delay` frames on. False while the delay cannot be right: PulseAudio reports 0
-// until its first timing update, as if all had played at once, and no device hears more
-// than has played since the writing began.
-static bool believableDelay(snd_pcm_sframes_t *delay, double *firstHeard)
+// The playing device's delay: the frames a frame written now waits to be heard. False while
+// the delay cannot be right: PulseAudio reports 0 until its first timing update, as if all
+// had played at once, and no device hears more than has played since the writing began.
+static bool believableDelay(snd_pcm_sframes_t *delay)
 {
     if (snd_pcm_state(bx_audio) != SND_PCM_STATE_RUNNING || snd_pcm_delay(bx_audio, delay) < 0 || *delay <= 0)
         return false;
-    double now = monotonicSeconds();
     double played = ((double)written_since - (double)*delay) / music_rate;
-    if (played > now - began + 0.001)
+    return played <= monotonicSeconds() - began + 0.001;
+}
+
+// Where the clock's origin lies by the sound: the instant at which the stream's first frame
+// is heard, were it played at the pace of the frames written since the stream last skipped
+// (the next of them is heard `delay` frames from now). False while the device cannot say.
+static bool originBySound(double *origin)
+{
+    snd_pcm_sframes_t delay = 0;
+    if (!believableDelay(&delay))
         return false;
-    *firstHeard = now - played;
+    double now = monotonicSeconds();
+    double next = (double)anchor_frame + (double)(written_since - anchor_written);   // stream frame
+    *origin = now - (next - (double)delay) / music_rate;
     return true;
 }
 
-// Demo time 0 goes where the first sample is heard, once the device says when that is (the
-// stream starts at its beginning); without a believable delay for a second, the clock keeps
-// its origin. The way from the device's start to the listener is kept for the recoveries.
-static void placeClock()
+// The clock follows the sound (see the top of the file). Demo time 0 goes where the first
+// sample is heard once the device says when that is; without a believable delay for a
+// second, the clock keeps its origin until one comes. The way from the device's start to the
+// listener is kept for the recoveries.
+static void followSound()
 {
-    snd_pcm_sframes_t delay = 0;
-    double heard = 0;
-    if (believableDelay(&delay, &heard)) {
-        placeStartTime(heard);
-        path_seconds = std::max(0.0, heard - started);
-        clock_placed = true;
-    } else if (monotonicSeconds() - began > PLACING_SECONDS) {
+    double origin = 0, now = monotonicSeconds();
+    if (!originBySound(&origin)) {
+        if (!clock_placed && now - began > PLACING_SECONDS)
+            clock_placed = true;
+        return;
+    }
+    if (!clock_placed) {
+        path_seconds = std::max(0.0, origin + (double)anchor_frame / music_rate - started);
+        settling_until = now + SETTLING_SECONDS;
         clock_placed = true;
     }
+    if (now < settling_until || std::fabs(origin - bx_start_time) > STEP_SECONDS) {
+        placeStartTime(origin);
+    } else {
+        double since = std::min(now - last_followed, FOLLOW_SECONDS);
+        double step = (origin - bx_start_time) * since / FOLLOW_SECONDS;
+        placeStartTime(bx_start_time + std::max(-FOLLOW_RATE * since, std::min(step, FOLLOW_RATE * since)));
+    }
+    last_followed = now;
 }
 
 // The stream continues at the frame the clock will show when the next frame written is heard.
@@ -266,6 +307,8 @@ static void seekToClock(double ahead)
     double heard = getTimeInterval() + ahead;
     ogg_int64_t frame = (ogg_int64_t)std::llround(std::max(0.0, heard) * music_rate);
     music_ended = ov_pcm_seek(&bx_music, frame) != 0;   // past the end: silence from here
+    anchor_written = written_since;
+    anchor_frame = frame;
 }
 
 // After a recovery the device is empty while the clock went on: the stream skips the frames
@@ -291,9 +334,9 @@ static snd_pcm_uframes_t rejoinClock()
     if (snd_pcm_state(bx_audio) == SND_PCM_STATE_PREPARED)
         snd_pcm_start(bx_audio);
     snd_pcm_sframes_t delay = 0;
-    double heard = 0;
-    if (believableDelay(&delay, &heard))
+    if (believableDelay(&delay))
         seekToClock((double)delay / music_rate);
+    settling_until = monotonicSeconds() + SETTLING_SECONDS;
     return written;
 }
 
@@ -350,6 +393,8 @@ void SyncPlay()
         if (idle && head == 0) {
             began = monotonicSeconds();
             written_since = 0;
+            anchor_written = 0;
+            anchor_frame = ov_pcm_tell(&bx_music);
         }
         avail = snd_pcm_avail_update(bx_audio);
         if (avail < 0)
@@ -362,8 +407,8 @@ void SyncPlay()
         if (!rejoin_pending)
             break;
     }
-    if (bx_audio && !clock_placed)
-        placeClock();
+    if (bx_audio)
+        followSound();
 }
 
 // Fills bx_audio_buffer with the next decoded chunk; silence where the stream has ended.

@@ -26,7 +26,7 @@ void startTime()
 // Places demo time 0 at `instant` on the monotonic clock (in the past or the future).
 void placeStartTime(double instant)
 {
-    bx_start_time = floor(instant * 1e6) / 1e6;
+    bx_start_time = floor(instant * 1e6 + 0.5) / 1e6;   // to the nearest: the sound's small steps add up
 }
 
 // Seconds since startTime(): the demo time of the frame being drawn.

@@ -20,10 +20,14 @@
  *                 and write (-ENODEV) (-1, default: never)
  * latency_frames  frames between the end of its queue and the listener, added to the delay
  *                 it reports (default 0: what it takes is heard at once)
+ * drift_ppm       plays in real time instead, as a sound card does, from its start on at its
+ *                 rate off by this many parts per million of the system's monotonic clock
+ *                 (a card's crystal); its delay is what it has queued and the latency
  */
 #include <alsa/asoundlib.h>
 #include <alsa/pcm_external.h>
 #include <stdlib.h>
+#include <time.h>
 
 typedef struct {
     snd_pcm_ioplug_t io;
@@ -35,7 +39,27 @@ typedef struct {
     int xrun_pending;
     long gone_after;
     long latency;
+    int realtime;                 /* plays at its rate instead of at once (drift_ppm given) */
+    double speed;                 /* frames played per frame of the monotonic clock's time */
+    double started_at;            /* when it started, in monotonic seconds */
+    snd_pcm_uframes_t queued;     /* frames written since the last prepare (real time) */
 } testdev_t;
+
+static double monotonic_seconds(void)
+{
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
+}
+
+/* A real-time device's play position: what its clock has played, never beyond what it got. */
+static snd_pcm_uframes_t testdev_played(const testdev_t *dev)
+{
+    if (!dev->running)
+        return 0;
+    double frames = (monotonic_seconds() - dev->started_at) * dev->io.rate * dev->speed;
+    return frames < (double)dev->queued ? (snd_pcm_uframes_t)frames : dev->queued;
+}
 
 /* Unplugged: once gone_after frames have been consumed. */
 static int testdev_gone(const testdev_t *dev)
@@ -48,6 +72,9 @@ static int testdev_start(snd_pcm_ioplug_t *io)
 {
     testdev_t *dev = io->private_data;
     dev->running = 1;
+    dev->started_at = monotonic_seconds();
+    if (dev->realtime)
+        return 0;
     dev->position += dev->waiting;
     dev->total += dev->waiting;
     dev->waiting = 0;
@@ -71,6 +98,8 @@ static snd_pcm_sframes_t testdev_pointer(snd_pcm_ioplug_t *io)
         dev->xrun_pending = 0;
         return -EPIPE;
     }
+    if (dev->realtime)
+        return testdev_played(dev);
     return dev->position;    /* counted up to ALSA's boundary (flag below), never ambiguous */
 }
 
@@ -83,6 +112,10 @@ static snd_pcm_sframes_t testdev_transfer(snd_pcm_ioplug_t *io, const snd_pcm_ch
     (void)offset;
     if (testdev_gone(dev))
         return -ENODEV;
+    if (dev->realtime) {
+        dev->queued += size;
+        return size;
+    }
     if (!dev->running) {
         dev->waiting += size;
         return size;
@@ -100,6 +133,7 @@ static int testdev_prepare(snd_pcm_ioplug_t *io)
         return -ENODEV;
     dev->position = 0;
     dev->waiting = 0;
+    dev->queued = 0;
     dev->running = 0;
     return 0;
 }
@@ -110,7 +144,7 @@ static int testdev_delay(snd_pcm_ioplug_t *io, snd_pcm_sframes_t *delayp)
     testdev_t *dev = io->private_data;
     if (testdev_gone(dev))
         return -ENODEV;
-    *delayp = dev->latency;
+    *delayp = dev->latency + (dev->realtime ? (snd_pcm_sframes_t)(dev->queued - testdev_played(dev)) : 0);
     return 0;
 }
 
@@ -135,7 +169,8 @@ SND_PCM_PLUGIN_DEFINE_FUNC(vandrel_test)
 {
     snd_config_iterator_t i, next;
     long buffer_frames = 4096, period_frames = 0, xrun_after = -1, channels = 2, rate = 0;
-    long gone_after = -1, latency = 0;
+    long gone_after = -1, latency = 0, drift_ppm = 0;
+    int realtime = 0;
     (void)root;
     snd_config_for_each(i, next, conf) {
         snd_config_t *n = snd_config_iterator_entry(i);
@@ -150,14 +185,16 @@ SND_PCM_PLUGIN_DEFINE_FUNC(vandrel_test)
                      : !strcmp(id, "channels") ? &channels
                      : !strcmp(id, "rate") ? &rate
                      : !strcmp(id, "gone_after") ? &gone_after
-                     : !strcmp(id, "latency_frames") ? &latency : NULL;
+                     : !strcmp(id, "latency_frames") ? &latency
+                     : !strcmp(id, "drift_ppm") ? &drift_ppm : NULL;
+        realtime |= target == &drift_ppm;
         if (!target || snd_config_get_integer(n, target) < 0) {
             SNDERR("vandrel_test: bad field %s", id);
             return -EINVAL;
         }
     }
     if (stream != SND_PCM_STREAM_PLAYBACK || buffer_frames < 16 || channels < 1 || channels > 32 ||
-        (rate != 0 && (rate < 8000 || rate > 192000)) || latency < 0)
+        (rate != 0 && (rate < 8000 || rate > 192000)) || latency < 0 || drift_ppm <= -1000000)
         return -EINVAL;
 
     testdev_t *dev = calloc(1, sizeof *dev);
@@ -167,6 +204,8 @@ SND_PCM_PLUGIN_DEFINE_FUNC(vandrel_test)
     dev->xrun_pending = xrun_after >= 0;
     dev->gone_after = gone_after;
     dev->latency = latency;
+    dev->realtime = realtime;
+    dev->speed = 1.0 + (double)drift_ppm * 1e-6;
     dev->io.version = SND_PCM_IOPLUG_VERSION;
     dev->io.name = "Vandrel test device";
     dev->io.callback = &testdev_callbacks;

@@ -7,14 +7,16 @@
 // at its beginning), to look at one cut without playing up to it; VANDREL_SPEED=F runs the
 // demo's clock F times as fast as the wall clock (the music still plays at its own rate,
 // topped up once a frame from the decoder as always), to play the timeline in a fraction of
-// its length.
+// its length. With either, the clock stops following the sound once it is placed (a clock
+// that follows would pull the demo back to the music's position).
 // At exit it prints "clock START", "speed F from S", "frames N" (every presented frame),
 // "gap SECONDS DEMO_TIME" (the longest wait between two swaps, less the STARVED time below,
 // and the demo time of the frame that ended it) and one line "frame DEMO_TIME SWAPPED STARVED
-// READ" per recorded frame: the demo time it shows (for the moment it reaches the screen),
-// when its swap returned, how long since the swap before the process's most delayed thread
-// was ready to run but waited for a core (the kernel's schedstat: time a busy machine, not
-// the program, took), and the clock's reading it was drawn from.
+// READ READ_AT" per recorded frame: the demo time it shows (for the moment it reaches the
+// screen), when its swap returned, how long since the swap before the process's most delayed
+// thread was ready to run but waited for a core (the kernel's schedstat: time a busy
+// machine, not the program, took), the clock's reading it was drawn from and when that
+// reading was taken (the clock's origin follows the sound, so START holds for the end only).
 // A run with more frames than the record holds keeps every second frame, then every fourth,
 // and so on, the first frame always among them.
 // Each frame line is followed by "heard SECONDS": the position in the music heard as the
@@ -32,18 +34,22 @@
 #include <cstdio>
 #include <cstdlib>       // getenv, atexit
 
-// The wrapped functions (bxDialog, getTimeInterval, ReadDemoClock) by their linker names.
+// The wrapped functions (bxDialog, getTimeInterval, ReadDemoClock, placeStartTime) by their
+// linker names.
 extern "C" double __real__Z15getTimeIntervalv();
 extern "C" double __real__Z13ReadDemoClockv();
+extern "C" void __real__Z14placeStartTimed(double instant);
 
 static const int MAX_FRAMES = 1 << 16;
 static double demoTimes[MAX_FRAMES], swapTimes[MAX_FRAMES], starvedTimes[MAX_FRAMES], heardTimes[MAX_FRAMES],
-    readTimes[MAX_FRAMES];
+    readTimes[MAX_FRAMES], readInstants[MAX_FRAMES];
 static int recorded = 0;          // frames in the record
 static long presented = 0;        // frames swapped in all
 static long stride = 1;           // one presented frame in `stride` is recorded
 static double lastDemoTime = 0, until = 1e9, from = 0, speed = 1;
 static double lastShown = 0, lastRead = 0;   // the director's last frame: its time and its reading
+static double lastReadAt = 0, readAt = 0;    // when that reading (and the latest) was taken
+static bool placed = false;                  // the clock's origin was placed once
 static double lastSwap = -1, longestGap = 0, gapEndDemo = 0;
 
 // The monotonic clock in seconds.
@@ -105,8 +111,8 @@ static void report()
     printf("frames %ld\n", presented);
     printf("gap %.6f %.6f\n", longestGap, gapEndDemo);
     for (int i = 0; i < recorded; i++)
-        printf("frame %.6f %.6f %.6f %.6f\nheard %.6f\n", demoTimes[i], swapTimes[i], starvedTimes[i], readTimes[i],
-               heardTimes[i]);
+        printf("frame %.6f %.6f %.6f %.6f %.6f\nheard %.6f\n", demoTimes[i], swapTimes[i], starvedTimes[i],
+               readTimes[i], readInstants[i], heardTimes[i]);
 }
 
 // The dialog's answer, instead of the dialog: VANDREL_SIZE (640x360 if unset), windowed.
@@ -130,6 +136,7 @@ extern "C" int __wrap__Z8bxDialogPiS_S_(int *w, int *h, int *f)
 extern "C" double __wrap__Z15getTimeIntervalv()
 {
     lastDemoTime = from + speed * __real__Z15getTimeIntervalv();
+    readAt = now();
     if (lastDemoTime > until)
         bx_isrunning = 0;
     return lastDemoTime;
@@ -140,7 +147,16 @@ extern "C" double __wrap__Z13ReadDemoClockv()
 {
     lastShown = __real__Z13ReadDemoClockv();
     lastRead = lastDemoTime;
+    lastReadAt = readAt;
     return lastShown;
+}
+
+// The clock's origin; on a clock run from elsewhere or faster, placed once only.
+extern "C" void __wrap__Z14placeStartTimed(double instant)
+{
+    if (!placed || (from == 0 && speed == 1))
+        __real__Z14placeStartTimed(instant);
+    placed = true;
 }
 
 // The music's position being heard, in seconds: the decoder's position (the end of what was
@@ -172,6 +188,7 @@ static void thinRecord()
         starvedTimes[i] = starvedTimes[2 * i];
         heardTimes[i] = heardTimes[2 * i];
         readTimes[i] = readTimes[2 * i];
+        readInstants[i] = readInstants[2 * i];
     }
     recorded = (recorded + 1) / 2;
     stride *= 2;
@@ -197,6 +214,7 @@ extern "C" void glXSwapBuffers(Display *dpy, GLXDrawable drawable)
         if (presented % stride == 0) {
             demoTimes[recorded] = lastShown;
             readTimes[recorded] = lastRead;
+            readInstants[recorded] = lastReadAt;
             swapTimes[recorded] = swapped;
             starvedTimes[recorded] = starved;
             heardTimes[recorded] = soundHeard();

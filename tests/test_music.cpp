@@ -630,6 +630,58 @@ TEST_F(Music, TheClockStartsWhenTheFirstSampleIsHeard)
     }
 }
 
+// After its first second the clock follows what the device says is heard: a card whose
+// crystal runs 0.3 % fast or slow (2 s later a clock left alone would be 6 ms off) keeps
+// the picture within 3 ms of the sound; a picture 100 ms off steps back at once, one 10 ms
+// off slews back (at most half a percent: some 5 ms a second), never by a step.
+TEST_F(Music, TheClockFollowsTheSoundHeard)
+{
+    std::string path = makeStream("follow.ogg", 2, 44100, 8.0);
+    struct Case {
+        const char *what;
+        long ppm;        // the card's rate off the system's clock
+        double nudge;    // the picture moved ahead of the sound after 1.2 s
+        bool steps;      // whether the clock goes back at once
+    };
+    const Case cases[] = {
+        {"a card 0.3 % fast", 3000, 0, false}, {"a card 0.3 % slow", -3000, 0, false},
+        {"the picture 100 ms ahead", 0, 0.100, true}, {"the picture 10 ms ahead", 0, 0.010, false},
+    };
+    // Picture minus sound now: the clock's reading less the stream's position heard.
+    auto pictureAhead = [] {
+        snd_pcm_sframes_t delay = 0;
+        EXPECT_GE(snd_pcm_delay(bx_audio, &delay), 0);
+        return getTimeInterval() - (double)(ov_pcm_tell(&bx_music) - delay) / 44100.0;
+    };
+    auto playFor = [](double seconds) {
+        for (double end = monotonicSeconds() + seconds; monotonicSeconds() < end;) {
+            SyncPlay();
+            usleep(5000);
+        }
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        useAlsa("pcm_type.vandrel_test { lib \"" VANDREL_TESTDEV "\" }\n"
+                "pcm.!default { type vandrel_test buffer_frames 16384 latency_frames 4410 drift_ppm " +
+                std::to_string(c.ppm) + " }\n");
+        InitMusic(path.c_str());
+        ASSERT_NE(bx_audio, nullptr);
+        startTime();
+        playFor(1.2);
+        EXPECT_NEAR(pictureAhead(), 0, 0.002) << "placed when the first sample is heard";
+        placeStartTime(bx_start_time - c.nudge);
+        SyncPlay();
+        if (c.steps) {
+            EXPECT_NEAR(pictureAhead(), 0, 0.002) << "no step back";
+        } else if (c.nudge > 0) {
+            EXPECT_GT(pictureAhead(), c.nudge - 0.001) << "a step where a slew was due";
+        }
+        playFor(2.0);
+        EXPECT_NEAR(pictureAhead(), 0, 0.003) << "the clock did not follow the sound";
+        FreeMusic();
+    }
+}
+
 // A stream cut short plays what it has, then silence; a damaged page in the middle is a
 // hole: skipped, and the stream goes on after it.
 TEST_F(Music, TruncatedAndDamagedStreamsPlayWhatDecodes)

@@ -37,19 +37,19 @@ TEST(WarmStart, FirstPresentedFrameShowsTheOpeningsFirstInstant)
     EXPECT_GE(r.demoTimes[0], 0.0);
     EXPECT_LT(r.demoTimes[0], 0.050) << "the opening's first instants are never shown";
     EXPECT_EQ(r.demoTimes[0], r.readings[0]) << "the first frame has no pace to go by";
-    // The report gives instants to the microsecond; the clock reads whole microseconds.
+    // The report gives instants to the microsecond.
     const double tick = 2e-6;
-    EXPECT_LE(r.readAt(r.readings[0]), r.swapped[0] + tick) << "the first frame shows a later instant";
+    EXPECT_LE(r.readInstants[0], r.swapped[0] + tick) << "the first frame shows a later instant";
     std::vector<double> shownOff, readOff;   // |instant - swap| from the sixth frame on
     for (size_t i = 1; i < r.demoTimes.size(); i++) {
         EXPECT_GT(r.demoTimes[i], r.demoTimes[i - 1]) << "frame " << i;
         EXPECT_GE(r.demoTimes[i], r.readings[i]) << "frame " << i << " shows an instant before its reading";
         EXPECT_LE(r.demoTimes[i], r.readings[i] + 0.25 + tick) << "frame " << i;
-        EXPECT_GE(r.readAt(r.readings[i]), r.swapped[i - 1] - tick) << "frame " << i << " read the clock before the last swap";
-        EXPECT_LE(r.readAt(r.readings[i]), r.swapped[i] + tick) << "frame " << i << " read the clock after its own swap";
+        EXPECT_GE(r.readInstants[i], r.swapped[i - 1] - tick) << "frame " << i << " read the clock before the last swap";
+        EXPECT_LE(r.readInstants[i], r.swapped[i] + tick) << "frame " << i << " read the clock after its own swap";
         if (i >= 5) {
-            shownOff.push_back(std::fabs(r.readAt(r.demoTimes[i]) - r.swapped[i]));
-            readOff.push_back(r.swapped[i] - r.readAt(r.readings[i]));
+            shownOff.push_back(std::fabs(r.instantOf(i, r.demoTimes[i]) - r.swapped[i]));
+            readOff.push_back(r.swapped[i] - r.readInstants[i]);
         }
     }
     auto median = [](std::vector<double> v) {
