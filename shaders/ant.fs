@@ -142,8 +142,9 @@ void main()
     float occlusion = 1.0;
     vec3 fromAnt = gWorld - ANT;
     if (dot(fromAnt, fromAnt) < 12.0) {
-        // Only near the ant can its body shade anything (llvmpipe skips the block for a group
-        // of pixels that lie wholly outside).
+        // Only near the ant can its body shade anything. (llvmpipe does not skip the block
+        // where no pixel is near: it runs it masked for every pixel, about a tenth of the
+        // opening minute's work, counted with callgrind.)
         vec2 body = bodyLight(antFrame(gWorld));
         if (clone != 1)
             shadow *= body.x;
