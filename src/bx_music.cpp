@@ -4,8 +4,8 @@
 //
 // Picture and sound keep one time base. Once the device plays, the clock's origin is placed
 // at the moment its first sample reaches the listener (from the delay the device reports),
-// and from then on it follows what the device says is heard: a sound card's crystal and the
-// system's clock part by a tenth of a millisecond a second or more, and left alone the
+// and from then on it follows what the device says is heard: a sound card's clock and the
+// system's can part (the test services' null sink by 0.17 ms a second), and left alone the
 // picture would be tens of milliseconds off by the end. After an underrun the stream skips
 // to the frame the clock will show when it is heard, so the beat stays on the beat.
 //
