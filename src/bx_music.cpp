@@ -21,7 +21,7 @@
 #include <cerrno>     // errno of a failed fopen
 #include <cstdlib>    // malloc, free
 #include <cstring>    // memset, strerror
-#include <algorithm>  // std::min
+#include <algorithm>  // std::min, std::max, std::clamp
 #include <cmath>      // std::llround, std::fabs
 
 snd_pcm_t *bx_audio = nullptr;
@@ -296,7 +296,7 @@ static void followSound()
     } else {
         double since = std::min(now - last_followed, FOLLOW_SECONDS);
         double step = (origin - bx_start_time) * since / FOLLOW_SECONDS;
-        placeStartTime(bx_start_time + std::max(-FOLLOW_RATE * since, std::min(step, FOLLOW_RATE * since)));
+        placeStartTime(bx_start_time + std::clamp(step, -FOLLOW_RATE * since, FOLLOW_RATE * since));
     }
     last_followed = now;
 }

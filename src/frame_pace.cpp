@@ -6,7 +6,7 @@ static const int PACE_FRAMES = 5;        // the frames whose intervals set the p
 static const double MAX_AHEAD = 0.25;    // the most a frame is shown ahead of its reading
 static double intervals[PACE_FRAMES];    // the last frames' intervals, the oldest overwritten
 static int intervalCount = 0;
-static double lastRead = 0;              // the previous frame's reading
+static double lastReadAt = 0;            // when the previous frame read the clock
 static bool haveRead = false;            // whether there was one
 static double ahead = 0;                 // the pace of the last reading
 static double lastShown = 0;             // the demo time the frame before showed
@@ -24,8 +24,8 @@ void resetFramePace()
 double framePaceAhead(double now)
 {
     if (haveRead)
-        intervals[intervalCount++ % PACE_FRAMES] = now - lastRead;
-    lastRead = now;
+        intervals[intervalCount++ % PACE_FRAMES] = now - lastReadAt;
+    lastReadAt = now;
     haveRead = true;
     int n = std::min(intervalCount, PACE_FRAMES);
     if (n > 0) {
@@ -39,7 +39,7 @@ double framePaceAhead(double now)
 
 double frameShows(double reading, double now)
 {
-    double since = haveRead ? now - lastRead : 0;
+    double since = haveRead ? now - lastReadAt : 0;
     double leadBefore = lastShown - lastReading;   // how far ahead the frame before was shown
     double shown = reading + framePaceAhead(now);
     // A pace that shrinks (slow first frames left behind) would show the frame before's
