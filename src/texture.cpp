@@ -9,7 +9,7 @@
 //
 // The loader's blocks are its own mappings of whole 2 MB pages, used again from image to
 // image while the director loads and unmapped when it is done; a texture with mipmaps gets
-// storage for its whole chain at once (see loadMipmappedPNGTexture).
+// storage for its whole chain at once and the loader makes the chain (see Mipmaps below).
 #include "texture.h"
 #include <png.h>      // libpng read structures, transformations, png_jmpbuf
 #include <csetjmp>    // setjmp for libpng's error exits
@@ -415,6 +415,111 @@ static Pixels takeAhead(const char *filename, int *width, int *height, int *chan
     return Pixels();
 }
 
+// ---- mipmaps ---------------------------------------------------------------------------
+// The loader makes a texture's mipmap chain itself: asked for it (glGenerateMipmap), llvmpipe
+// blits level after level and spends most of that time compiling code with LLVM; the demo's
+// start-up at 1280x720 took 0.4 s longer that way (median of ten starts).
+
+// The number of levels down to 1 x 1.
+static int mipLevels(int width, int height)
+{
+    int levels = 1;
+    for (int side = width > height ? width : height; side > 1; side /= 2)
+        levels++;
+    return levels;
+}
+
+// One side's sampling for the next level: where each new texel's centre falls on the level
+// above, as the two texels it lies between and the weight of the second.
+struct Tap {
+    int first, second;
+    float weight;
+};
+
+static void sideTaps(int from, int to, Tap *taps)
+{
+    float scale = (float)from / (float)to;
+    for (int i = 0; i < to; i++) {
+        float at = (i + 0.5f) * scale - 0.5f;
+        int first = (int)at;   // at is never below 0: scale is at least 1
+        taps[i].first = first;
+        taps[i].second = first + 1 < from ? first + 1 : first;
+        taps[i].weight = at - (float)first;
+    }
+}
+
+// The next level (dw x dh) of an image (sw x sh, `channels` samples a texel) as GL's linear
+// blit makes it: each texel samples the level above bilinearly at its centre, so a side that
+// halves exactly averages pairs, an odd side blends three texels, a side of 1 stays put.
+static void nextLevel(const unsigned char *src, int sw, int sh, unsigned char *dst, int dw, int dh, int channels)
+{
+    if (sw == 2 * dw && sh == 2 * dh) {   // the common case: 2 x 2 texels each, in integers
+        size_t row = (size_t)sw * channels;
+        for (int y = 0; y < dh; y++) {
+            const unsigned char *a = src + row * 2 * y, *b = a + row;
+            unsigned char *out = dst + (size_t)dw * channels * y;
+            for (int x = 0; x < dw; x++, a += 2 * channels, b += 2 * channels)
+                for (int c = 0; c < channels; c++)
+                    *out++ = (unsigned char)((a[c] + a[c + channels] + b[c] + b[c + channels] + 2) >> 2);
+        }
+        return;
+    }
+    std::vector<Tap> xs((size_t)dw), ys((size_t)dh);
+    sideTaps(sw, dw, xs.data());
+    sideTaps(sh, dh, ys.data());
+    for (int y = 0; y < dh; y++) {
+        const unsigned char *r0 = src + (size_t)sw * channels * ys[y].first;
+        const unsigned char *r1 = src + (size_t)sw * channels * ys[y].second;
+        float fy = ys[y].weight;
+        unsigned char *out = dst + (size_t)dw * channels * y;
+        for (int x = 0; x < dw; x++) {
+            size_t i0 = (size_t)xs[x].first * channels, i1 = (size_t)xs[x].second * channels;
+            float fx = xs[x].weight;
+            for (int c = 0; c < channels; c++) {
+                float top = r0[i0 + c] + (r0[i1 + c] - r0[i0 + c]) * fx;
+                float bottom = r1[i0 + c] + (r1[i1 + c] - r1[i0 + c]) * fx;
+                *out++ = (unsigned char)(top + (bottom - top) * fy + 0.5f);
+            }
+        }
+    }
+}
+
+// Uploads levels 1 and below of the bound texture, each made from the one before out of
+// `image` (level 0, width x height); false, with nothing uploaded, when there is no memory
+// for them.
+static bool uploadLowerLevels(const unsigned char *image, int width, int height, int channels,
+                              GLenum format, bool immutable)
+{
+    size_t bytes = 0;
+    for (int w = width, h = height; w > 1 || h > 1;) {
+        w = w > 1 ? w / 2 : 1;
+        h = h > 1 ? h / 2 : 1;
+        bytes += (size_t)w * h * channels;
+    }
+    if (bytes == 0)
+        return true;   // a 1 x 1 image is its own chain
+    Pixels chain = takeBlock(bytes);
+    if (!chain.data)
+        return false;
+    const unsigned char *above = image;
+    unsigned char *level = chain.data;
+    int w = width, h = height;
+    for (int n = 1; w > 1 || h > 1; n++) {
+        int lw = w > 1 ? w / 2 : 1, lh = h > 1 ? h / 2 : 1;
+        nextLevel(above, w, h, level, lw, lh, channels);
+        if (immutable)
+            glTexSubImage2D(GL_TEXTURE_2D, n, 0, 0, lw, lh, format, GL_UNSIGNED_BYTE, level);
+        else
+            glTexImage2D(GL_TEXTURE_2D, n, GL_RGBA, lw, lh, 0, format, GL_UNSIGNED_BYTE, level);
+        above = level;
+        level += (size_t)lw * lh * channels;
+        w = lw;
+        h = lh;
+    }
+    releasePixels(chain);
+    return true;
+}
+
 // ---- textures ---------------------------------------------------------------------------
 
 // True when this context can make immutable storage (GL 4.2, or 4.1 with the extension).
@@ -440,7 +545,7 @@ static bool hasTextureStorage()
 }
 
 // Loads a PNG file into a new bound texture, level 0 alone or (mipmapped) with its whole
-// mipmap chain generated and read through minfilter; 0 and a line on standard output on failure.
+// mipmap chain and read through minfilter; 0 and a line on standard output on failure.
 static GLuint loadTexture(const char *filename, bool mipmapped, GLenum minfilter)
 {
     int width = 0, height = 0, channels = 0;
@@ -469,23 +574,21 @@ static GLuint loadTexture(const char *filename, bool mipmapped, GLenum minfilter
     GLint alignment = 4;
     glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    if (mipmapped && hasTextureStorage()) {
+    bool immutable = mipmapped && hasTextureStorage();
+    if (immutable) {
         // Storage for the whole chain at once: level 0 alone first would have the driver
         // allocate, clear and fill it, then do all of that again for the chain.
-        int levels = 1;
-        for (int side = width > height ? width : height; side > 1; side /= 2)
-            levels++;
-        glTexStorage2D(GL_TEXTURE_2D, levels, GL_RGBA8, width, height);
+        glTexStorage2D(GL_TEXTURE_2D, mipLevels(width, height), GL_RGBA8, width, height);
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, format, GL_UNSIGNED_BYTE, image.data);
     } else {
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, format, GL_UNSIGNED_BYTE, image.data);
     }
+    if (mipmapped && !uploadLowerLevels(image.data, width, height, channels, format, immutable))
+        glGenerateMipmap(GL_TEXTURE_2D);   // no memory for the loader's own chain: GL's
     glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
     releasePixels(image);
-    if (mipmapped) {
-        glGenerateMipmap(GL_TEXTURE_2D);
+    if (mipmapped)
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, (GLint)minfilter);
-    }
     return texture;
 }
 

@@ -8,8 +8,9 @@ GLuint loadPNGTexture(const char *filename);
 
 // Loads a PNG file as loadPNGTexture does, with its mipmap chain: the minifying filter
 // `minfilter` (GL_LINEAR_MIPMAP_NEAREST for one filtered read a pixel, GL_LINEAR_MIPMAP_LINEAR
-// for smooth steps between levels). The storage for every level is made at once where the
-// context offers immutable storage.
+// for smooth steps between levels). The loader makes the chain (each texel samples the level
+// above at its centre, as GL's linear blit does, rounded to nearest); the storage for every
+// level is made at once where the context offers immutable storage.
 GLuint loadMipmappedPNGTexture(const char *filename, GLenum minfilter);
 
 // Starts decoding `files` (count names, null entries skipped) on a second thread, in that

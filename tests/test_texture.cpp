@@ -587,11 +587,14 @@ TEST(Texture, InterlacedAndPlainFilesDecodeAlike)
     }
 }
 
-// A texture loaded with its mipmaps is the one a plain load and GL's own chain give: every
-// level holds the same texels (odd sides, RGB, grey with alpha, the 1 x 1 image), it reads
-// through the filter asked for and stays bound; where the context offers immutable storage
-// it has it (the chain's storage made at once), otherwise it is made as before. The test
-// command runs this once more on a GL 4.1 context without the storage extension.
+// A texture loaded with its mipmaps holds the chain GL's own would (odd sides, RGB, grey with
+// alpha, the 1 x 1 image): level 0 the same texels, every level of the same size, where a side
+// halves each texel the rounded mean of its 2 x 2 texels above, and every texel within 3 of
+// GL's (llvmpipe rounds each of its blends down, so its chain darkens by about half a step a
+// level: the loader's does not). It reads through the filter asked for and stays bound;
+// where the context offers immutable storage it has it (the chain's storage made at once),
+// otherwise it is made as before. The test command runs this once more on a GL 4.1 context
+// without the storage extension.
 TEST(Texture, MipmappedLoadGivesTheChainOfAPlainLoad)
 {
     REQUIRE_GL();
@@ -622,8 +625,29 @@ TEST(Texture, MipmappedLoadGivesTheChainOfAPlainLoad)
         EXPECT_EQ(immutable ? 1 : 0, isImmutable);
         std::vector<std::vector<uint8_t>> want = readChain(plain), got = readChain(tex);
         ASSERT_EQ(want.size(), got.size());
-        for (size_t level = 0; level < want.size(); level++)
-            EXPECT_TRUE(want[level] == got[level]) << "level " << level;
+        EXPECT_TRUE(want[0] == got[0]);
+        int w = k.w, h = k.h;
+        for (size_t level = 1; level < want.size(); level++) {
+            SCOPED_TRACE("level " + std::to_string(level));
+            ASSERT_EQ(want[level].size(), got[level].size());
+            int most = 0;
+            for (size_t i = 0; i < got[level].size(); i++)
+                most = std::max(most, std::abs(got[level][i] - want[level][i]));
+            EXPECT_LE(most, 3);
+            int lw = std::max(w / 2, 1), lh = std::max(h / 2, 1);
+            if (w == 2 * lw && h == 2 * lh) {   // each texel the rounded mean of four
+                const std::vector<uint8_t> &above = got[level - 1], &here = got[level];
+                for (int y = 0; y < lh; y++)
+                    for (int x = 0; x < lw; x++)
+                        for (int c = 0; c < 4; c++) {
+                            auto at = [&](int xx, int yy) { return above[((size_t)yy * w + xx) * 4 + c]; };
+                            int sum = at(2 * x, 2 * y) + at(2 * x + 1, 2 * y) + at(2 * x, 2 * y + 1) + at(2 * x + 1, 2 * y + 1);
+                            ASSERT_EQ((sum + 2) / 4, here[((size_t)y * lw + x) * 4 + c]) << x << "," << y;
+                        }
+            }
+            w = lw;
+            h = lh;
+        }
         glDeleteTextures(1, &plain);
         glDeleteTextures(1, &tex);
     }
