@@ -429,6 +429,12 @@ static int mipLevels(int width, int height)
     return levels;
 }
 
+// A side of the next level: half, rounded down, and never below 1.
+static int halfSide(int side)
+{
+    return side > 1 ? side / 2 : 1;
+}
+
 // One side's sampling for the next level: where each new texel's centre falls on the level
 // above, as the two texels it lies between and the weight of the second.
 struct Tap {
@@ -490,22 +496,23 @@ static void nextLevel(const unsigned char *src, int sw, int sh, unsigned char *d
 static bool uploadLowerLevels(const unsigned char *image, int width, int height, int channels,
                               GLenum format, bool immutable)
 {
+    const int levels = mipLevels(width, height);
+    if (levels == 1)
+        return true;   // a 1 x 1 image is its own chain
     size_t bytes = 0;
-    for (int w = width, h = height; w > 1 || h > 1;) {
-        w = w > 1 ? w / 2 : 1;
-        h = h > 1 ? h / 2 : 1;
+    for (int n = 1, w = width, h = height; n < levels; n++) {
+        w = halfSide(w);
+        h = halfSide(h);
         bytes += (size_t)w * h * channels;
     }
-    if (bytes == 0)
-        return true;   // a 1 x 1 image is its own chain
     Pixels chain = takeBlock(bytes);
     if (!chain.data)
         return false;
     const unsigned char *above = image;
     unsigned char *level = chain.data;
     int w = width, h = height;
-    for (int n = 1; w > 1 || h > 1; n++) {
-        int lw = w > 1 ? w / 2 : 1, lh = h > 1 ? h / 2 : 1;
+    for (int n = 1; n < levels; n++) {
+        int lw = halfSide(w), lh = halfSide(h);
         nextLevel(above, w, h, level, lw, lh, channels);
         if (immutable)
             glTexSubImage2D(GL_TEXTURE_2D, n, 0, 0, lw, lh, format, GL_UNSIGNED_BYTE, level);
