@@ -9,8 +9,7 @@ layout(triangles) in;
 layout(triangle_strip, max_vertices = 3) out;
 
 in VertexData {
-    vec4 normal;         // xyz: view-space normal; w: exposure, -1 when the atom is not drawn
-    flat vec4 color;
+    flat uvec4 words;   // normal and exposure (-1 when the atom is not drawn), colour and glow
 } gs_in[];
 
 out FragmentData {
@@ -20,8 +19,9 @@ out FragmentData {
 
 void main()
 {
-    // All three corners belong to one atom.
-    if (gs_in[0].normal.w < 0.0)
+    // All three corners belong to one atom. Its exposure is -1 when it is not drawn, packed
+    // to 0; any other is 0 or more, packed to at least 0x7fff.
+    if ((gs_in[0].words.y >> 16) < 0x4000u)
         return;
     vec4 c0 = gl_in[0].gl_Position, c1 = gl_in[1].gl_Position, c2 = gl_in[2].gl_Position;
     // Behind or at the eye: nothing to see of it (and its projection would mislead the tests below).
@@ -39,8 +39,9 @@ void main()
         return;
 
     for (int i = 0; i < 3; i++) {
-        gs_out.normal = gs_in[i].normal;
-        gs_out.color = gs_in[i].color;
+        uvec4 v = gs_in[i].words;
+        gs_out.normal = vec4(unpackUnorm2x16(v.x), unpackUnorm2x16(v.y)) * 2.0 - 1.0;
+        gs_out.color = vec4(unpackUnorm2x16(v.z), unpackUnorm2x16(v.w)) * 2.0;
         gl_Position = gl_in[i].gl_Position;
         EmitVertex();
     }

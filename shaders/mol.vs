@@ -28,10 +28,15 @@ uniform mat4 camera;
 uniform float time;
 uniform int type;
 
+// What the geometry stage needs of a vertex besides its position, packed into one vector
+// of four words (16 bits a value, see packVertex): llvmpipe gathers a geometry stage's inputs
+// triangle by triangle, every corner and every vector of four, and with one vector fewer the
+// molecules' frames spend about a tenth less time on the drawing thread. The values:
+//   normal:   view-space normal (xyz); exposure (w: 1 on the outer surface, lower in grooves,
+//             inside and far away; -1: atom not drawn)
+//   colour:   base colour dimmed with depth (rgb); glow (a)
 out VertexData {
-    vec4 normal;           // xyz: view-space normal; w: exposure (1 on the outer surface,
-                           // lower in grooves, inside and far away), -1: atom not drawn
-    flat vec4 color;       // rgb: base colour, dimmed with depth; a: glow
+    flat uvec4 words;
 } vs;
 
 // The six 5-fold lines of the content's icosahedral frame (2-fold axes on x, y and z).
@@ -141,6 +146,15 @@ float groupRandom(float g)
     return g < 4.0 ? lo : (g < 8.0 ? mid : hi);
 }
 
+// Normal and exposure lie in -1..1, colour and glow in 0..2 (the brightest class, 1.12 at
+// most, and the glow, under 1): 16 bits each keeps every value within 1/32767 of its range,
+// far below a step of the picture's 8 bits.
+uvec4 packVertex(vec4 normal, vec4 colour)
+{
+    vec4 n = normal * 0.5 + 0.5, c = colour * 0.5;
+    return uvec4(packUnorm2x16(n.xy), packUnorm2x16(n.zw), packUnorm2x16(c.xy), packUnorm2x16(c.zw));
+}
+
 void main()
 {
     int m = clamp(type, 1, 3) - 1;
@@ -229,7 +243,7 @@ void main()
     float dim = fade * (1.0 - 0.8 * fog);
 
     bool on = t > span.x && t < span.y && size > 0.0005;
-    vs.normal = vec4(normal, on ? exposure * dim : -1.0);
-    vs.color = vec4(paletteOf(m, cls) * (0.88 + 0.24 * rnd) * dim, glow * dim);
+    vs.words = packVertex(vec4(normal, on ? exposure * dim : -1.0),
+                           vec4(paletteOf(m, cls) * (0.88 + 0.24 * rnd) * dim, glow * dim));
     gl_Position = pmatrix * vec4(pos, 1.0);
 }
