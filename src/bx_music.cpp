@@ -74,6 +74,10 @@ static const double SETTLING_SECONDS = 1.0;
 static const double STEP_SECONDS = 0.020;
 static const double FOLLOW_SECONDS = 0.5;
 static const double FOLLOW_RATE = 0.005;
+// A device's clock may run a little fast against the system's (a card's crystal, a sink that
+// keeps its own time: PulseAudio's null sink here, by 0.17 ms a second): what it has played
+// may run ahead of the time since the writing began by this share of that time.
+static const double DEVICE_DRIFT = 0.005;
 
 // Sound queued ahead of the play position at most, and the frames a top-up may add beyond
 // twice what played since the last one. A PulseAudio device offers a buffer of many seconds
@@ -251,13 +255,15 @@ static int recoverDevice(snd_pcm_t *handle, int err)
 
 // The playing device's delay: the frames a frame written now waits to be heard. False while
 // the delay cannot be right: PulseAudio reports 0 until its first timing update, as if all
-// had played at once, and no device hears more than has played since the writing began.
+// had played at once, and no device hears more than has played since the writing began
+// (give or take its clock's drift: with a fixed millisecond, a sink 0.17 ms a second fast
+// was refused for good after 100 s, and the picture drifted away from the sound from there).
 static bool believableDelay(snd_pcm_sframes_t *delay)
 {
     if (snd_pcm_state(bx_audio) != SND_PCM_STATE_RUNNING || snd_pcm_delay(bx_audio, delay) < 0 || *delay <= 0)
         return false;
     double played = ((double)written_since - (double)*delay) / music_rate;
-    return played <= monotonicSeconds() - began + 0.001;
+    return played <= (monotonicSeconds() - began) * (1 + DEVICE_DRIFT) + 0.001;
 }
 
 // Where the clock's origin lies by the sound: the instant at which the stream's first frame

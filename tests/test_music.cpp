@@ -632,20 +632,24 @@ TEST_F(Music, TheClockStartsWhenTheFirstSampleIsHeard)
 
 // After its first second the clock follows what the device says is heard: a card whose
 // crystal runs 0.3 % fast or slow (2 s later a clock left alone would be 6 ms off) keeps
-// the picture within 3 ms of the sound; a picture 100 ms off steps back at once, one 10 ms
-// off slews back (at most half a percent: some 5 ms a second), never by a step.
+// the picture within 3 ms of the sound, also when the sound reaches the listener at once
+// (then a fast card's played frames soon run ahead of the time since the writing began, by
+// more than any fixed allowance); a picture 100 ms off steps back at once, one 10 ms off
+// slews back (at most half a percent: some 5 ms a second), never by a step.
 TEST_F(Music, TheClockFollowsTheSoundHeard)
 {
     std::string path = makeStream("follow.ogg", 2, 44100, 8.0);
     struct Case {
         const char *what;
         long ppm;        // the card's rate off the system's clock
+        long latency;    // frames from the end of its queue to the listener
         double nudge;    // the picture moved ahead of the sound after 1.2 s
         bool steps;      // whether the clock goes back at once
     };
     const Case cases[] = {
-        {"a card 0.3 % fast", 3000, 0, false}, {"a card 0.3 % slow", -3000, 0, false},
-        {"the picture 100 ms ahead", 0, 0.100, true}, {"the picture 10 ms ahead", 0, 0.010, false},
+        {"a card 0.3 % fast", 3000, 4410, 0, false}, {"a card 0.3 % slow", -3000, 4410, 0, false},
+        {"a card 0.3 % fast, heard at once", 3000, 0, 0, false},
+        {"the picture 100 ms ahead", 0, 4410, 0.100, true}, {"the picture 10 ms ahead", 0, 4410, 0.010, false},
     };
     // Picture minus sound now: the clock's reading less the stream's position heard.
     auto pictureAhead = [] {
@@ -662,8 +666,8 @@ TEST_F(Music, TheClockFollowsTheSoundHeard)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         useAlsa("pcm_type.vandrel_test { lib \"" VANDREL_TESTDEV "\" }\n"
-                "pcm.!default { type vandrel_test buffer_frames 16384 latency_frames 4410 drift_ppm " +
-                std::to_string(c.ppm) + " }\n");
+                "pcm.!default { type vandrel_test buffer_frames 16384 latency_frames " +
+                std::to_string(c.latency) + " drift_ppm " + std::to_string(c.ppm) + " }\n");
         InitMusic(path.c_str());
         ASSERT_NE(bx_audio, nullptr);
         startTime();
