@@ -4,27 +4,32 @@
 // the sound device's delay) through the PulseAudio null sink of scripts/with-services, and
 // compares the demo time each frame shows with the position in the music heard as it reaches
 // the screen:
-//  - over 30 s that hold a scene change (35 to 65 s: the ant minute into the molecules), the
-//    median and 99th percentile of |picture - sound| at the swap (the frame shows the
+//  - over 30 s that hold a scene change (35 to 65 s: the ant minute into the molecules; or,
+//    given "atom", 260 to 290 s: the atom into the embryo, two lighter scenes), the median and 99th percentile of |picture - sound| at the swap (the frame shows the
 //    instant it is meant to reach the screen), and the clock's reading against the sound
 //    heard at the instant of that reading (the clock alone, the drawing time taken out);
 //  - then the frame loop stalls for three seconds (VANDREL_STALL), the device runs dry: the
 //    time from the end of the stall until |picture - sound| is back under 10 ms, and its
 //    median over the second after the stall and over the second after that.
-// Run it from the run folder: cd build/run && ../../scripts/with-services ../bench_sync [WxH [PROGRAM]]
-// (640x360 by default; PROGRAM is another build's vandrel_swaps, to set one beside the other).
+// Run it from the run folder:
+//   cd build/run && ../../scripts/with-services ../bench_sync [WxH [PROGRAM [atom]]]
+// (640x360 by default; PROGRAM is another build's vandrel_swaps, to set one beside the other,
+// "-" for this build's). The program plays from the start, so the atom's window takes five
+// minutes.
 #include "x11_harness.h"   // Child
 #include "swap_report.h"   // readSwapReport
 #include "bench_util.h"    // percentile
-#include "timeline.h"      // ANT_END_TIME: the scene change inside the window
+#include "timeline.h"      // ANT_END_TIME, ATOM_END_TIME: the scene change inside the window
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-static const double WINDOW_FROM = ANT_END_TIME - 25, WINDOW_TO = ANT_END_TIME + 5;
-static const double STALL_AT = WINDOW_TO + 1, STALL_SECONDS = 3, RUN_UNTIL = STALL_AT + 7;
+// The measured window (the scene change 25 s into it), and the stall a second after it.
+static double CUT = ANT_END_TIME, WINDOW_FROM = CUT - 25, WINDOW_TO = CUT + 5;
+static double STALL_AT = WINDOW_TO + 1, RUN_UNTIL = STALL_AT + 7;
+static const double STALL_SECONDS = 3;
 static const double BACK_WITHIN = 0.010;
 
 // One frame: what it shows, the clock's reading under it, its swap, and the offsets from the
@@ -99,7 +104,17 @@ static void afterStall(const std::vector<Frame> &frames, double Frame::*offset, 
 int main(int argc, char **argv)
 {
     std::string size = argc > 1 ? argv[1] : "640x360";
-    std::string program = argc > 2 ? argv[2] : VANDREL_SWAPS;
+    std::string program = argc > 2 && std::string(argv[2]) != "-" ? argv[2] : VANDREL_SWAPS;
+    if (argc > 3 && std::string(argv[3]) == "atom") {
+        CUT = ATOM_END_TIME;
+        WINDOW_FROM = CUT - 25;
+        WINDOW_TO = CUT + 5;
+        STALL_AT = WINDOW_TO + 1;
+        RUN_UNTIL = STALL_AT + 7;
+    } else if (argc > 3) {
+        printf("usage: bench_sync [WxH [PROGRAM|- [atom]]]\n");
+        return 2;
+    }
     Child run;
     if (!run.start({program}, {"VANDREL_SIZE=" + size, "VANDREL_UNTIL=" + std::to_string(RUN_UNTIL),
                                "VANDREL_STALL=" + std::to_string(STALL_AT),
@@ -121,7 +136,7 @@ int main(int argc, char **argv)
             drawing.push_back((f.swapped - f.readAt) * 1e3);
     printf("%s at %s, sound through the PulseAudio null sink, %zu frames\n", program.c_str(), size.c_str(),
            frames.size());
-    printf(" %.0f to %.0f s (the cut at %.0f s inside), picture minus sound:\n", WINDOW_FROM, WINDOW_TO, ANT_END_TIME);
+    printf(" %.0f to %.0f s (the cut at %.0f s inside), picture minus sound:\n", WINDOW_FROM, WINDOW_TO, CUT);
     printf("  signed, at the swap: median %+7.2f ms; the clock reading to the swap: median %.2f ms, 99th pct %.2f ms\n",
            percentile([&] {
                std::vector<double> v;
