@@ -5,8 +5,9 @@
 // compares the demo time each frame shows with the position in the music heard as it reaches
 // the screen:
 //  - over 30 s that hold a scene change (35 to 65 s: the ant minute into the molecules; or,
-//    given "atom", 260 to 290 s: the atom into the embryo, two lighter scenes), the median and 99th percentile of |picture - sound| at the swap (the frame shows the
-//    instant it is meant to reach the screen), and the clock's reading against the sound
+//    given "atom", 260 to 290 s: the atom into the embryo, two lighter scenes), the median
+//    and 99th percentile of |picture - sound| at the swap (the frame shows the instant it is
+//    meant to reach the screen), and the clock's reading against the sound
 //    heard at the instant of that reading (the clock alone, the drawing time taken out);
 //  - then the frame loop stalls for three seconds (VANDREL_STALL), the device runs dry: the
 //    time from the end of the stall until |picture - sound| is back under 10 ms, and its
@@ -26,11 +27,19 @@
 #include <string>
 #include <vector>
 
-// The measured window (the scene change 25 s into it), and the stall a second after it.
-static double CUT = ANT_END_TIME, WINDOW_FROM = CUT - 25, WINDOW_TO = CUT + 5;
-static double STALL_AT = WINDOW_TO + 1, RUN_UNTIL = STALL_AT + 7;
 static const double STALL_SECONDS = 3;
 static const double BACK_WITHIN = 0.010;
+
+// The measured window round a scene change (25 s before it, 5 s after), the stall a second
+// after the window, and the end of the run.
+struct Measured {
+    double cut, from, to, stallAt, runUntil;
+};
+static Measured windowAround(double cut)
+{
+    return {cut, cut - 25, cut + 5, cut + 6, cut + 6 + 7};
+}
+static Measured window = windowAround(ANT_END_TIME);
 
 // One frame: what it shows, the clock's reading under it, its swap, and the offsets from the
 // sound of what it shows at its swap and of the reading at the reading.
@@ -61,7 +70,7 @@ static void printWindow(const std::vector<Frame> &frames, double Frame::*offset,
 {
     std::vector<double> v;
     for (const Frame &f : frames)
-        if (f.sound && f.demo > WINDOW_FROM && f.demo < WINDOW_TO)
+        if (f.sound && f.demo > window.from && f.demo < window.to)
             v.push_back(std::fabs(f.*offset) * 1e3);
     printf("  |picture - sound| %-22s median %7.2f ms   99th pct %7.2f ms   (%zu frames)\n", name,
            percentile(v, 0.5), percentile(v, 0.99), v.size());
@@ -72,7 +81,7 @@ static void printWindow(const std::vector<Frame> &frames, double Frame::*offset,
 static double stallEnded(const std::vector<Frame> &frames)
 {
     for (const Frame &f : frames)
-        if (f.read > STALL_AT)
+        if (f.read > window.stallAt)
             return f.swapped + STALL_SECONDS;
     return -1;
 }
@@ -106,23 +115,19 @@ int main(int argc, char **argv)
     std::string size = argc > 1 ? argv[1] : "640x360";
     std::string program = argc > 2 && std::string(argv[2]) != "-" ? argv[2] : VANDREL_SWAPS;
     if (argc > 3 && std::string(argv[3]) == "atom") {
-        CUT = ATOM_END_TIME;
-        WINDOW_FROM = CUT - 25;
-        WINDOW_TO = CUT + 5;
-        STALL_AT = WINDOW_TO + 1;
-        RUN_UNTIL = STALL_AT + 7;
+        window = windowAround(ATOM_END_TIME);
     } else if (argc > 3) {
         printf("usage: bench_sync [WxH [PROGRAM|- [atom]]]\n");
         return 2;
     }
     Child run;
-    if (!run.start({program}, {"VANDREL_SIZE=" + size, "VANDREL_UNTIL=" + std::to_string(RUN_UNTIL),
-                               "VANDREL_STALL=" + std::to_string(STALL_AT),
+    if (!run.start({program}, {"VANDREL_SIZE=" + size, "VANDREL_UNTIL=" + std::to_string(window.runUntil),
+                               "VANDREL_STALL=" + std::to_string(window.stallAt),
                                "ALSA_CONFIG_PATH=/usr/share/alsa/alsa.conf:" VANDREL_SOURCE_DIR "/tests/alsa-pulse.conf"})) {
         printf("bench_sync: cannot start %s\n", program.c_str());
         return 1;
     }
-    int status = run.finish(RUN_UNTIL + 120);
+    int status = run.finish(window.runUntil + 120);
     std::string output = run.output();
     SwapReport r = readSwapReport(output);
     std::vector<Frame> frames = framesOf(r);
@@ -132,23 +137,23 @@ int main(int argc, char **argv)
     }
     std::vector<double> drawing;
     for (const Frame &f : frames)
-        if (f.demo > WINDOW_FROM && f.demo < WINDOW_TO)
+        if (f.demo > window.from && f.demo < window.to)
             drawing.push_back((f.swapped - f.readAt) * 1e3);
     printf("%s at %s, sound through the PulseAudio null sink, %zu frames\n", program.c_str(), size.c_str(),
            frames.size());
-    printf(" %.0f to %.0f s (the cut at %.0f s inside), picture minus sound:\n", WINDOW_FROM, WINDOW_TO, CUT);
+    printf(" %.0f to %.0f s (the cut at %.0f s inside), picture minus sound:\n", window.from, window.to, window.cut);
     printf("  signed, at the swap: median %+7.2f ms; the clock reading to the swap: median %.2f ms, 99th pct %.2f ms\n",
            percentile([&] {
                std::vector<double> v;
                for (const Frame &f : frames)
-                   if (f.sound && f.demo > WINDOW_FROM && f.demo < WINDOW_TO)
+                   if (f.sound && f.demo > window.from && f.demo < window.to)
                        v.push_back(f.atSwap * 1e3);
                return v;
            }(), 0.5),
            percentile(drawing, 0.5), percentile(drawing, 0.99));
     printWindow(frames, &Frame::atSwap, "at the swap:");
     printWindow(frames, &Frame::atRead, "at the clock reading:");
-    printf(" after a %.0f s stall of the frame loop at %.0f s:\n", STALL_SECONDS, STALL_AT);
+    printf(" after a %.0f s stall of the frame loop at %.0f s:\n", STALL_SECONDS, window.stallAt);
     afterStall(frames, &Frame::atSwap, "at the swap:");
     afterStall(frames, &Frame::atRead, "at the clock reading:");
     size_t lines = 0;
