@@ -20,12 +20,13 @@ void StartDemoClock()
 }
 
 // The clock's time when this frame reaches the screen, never before the last frame's. The
-// pace is taken on the clock itself, so a clock run faster for testing paces in its own
-// seconds.
+// pace is taken on a steady clock in the demo clock's own seconds (a clock run faster for
+// testing paces in its own seconds): the reading with the moves of its origin taken out, the
+// steps the sound makes it take (back ones among them) being what the pace must outlast.
 double ReadDemoClock()
 {
-    double now = getTimeInterval();
-    return frameShows(now, now);
+    double reading = getTimeInterval();
+    return frameShows(reading, reading + bx_start_time);
 }
 
 // The clock holds nothing to release.

@@ -44,8 +44,11 @@ double frameShows(double reading, double now)
     double shown = reading + framePaceAhead(now);
     // A pace that shrinks (slow first frames left behind) would show the frame before's
     // instant again: the lead shrinks at half the speed of time instead, so the picture
-    // slows for a few frames rather than stopping. A clock that stands still holds it.
-    shown = std::max(shown, std::min(lastShown + since / 2, reading + leadBefore));
+    // slows for a few frames rather than stopping. So it does after a reading that stepped
+    // back or barely moved (the clock's origin moved to where the sound is), as far as the
+    // most a frame is shown ahead allows. A clock that stands still holds it.
+    double leadAllowed = reading == lastReading ? leadBefore : MAX_AHEAD;
+    shown = std::max(shown, std::min(lastShown + since / 2, reading + leadAllowed));
     lastShown = std::max(lastShown, shown);
     lastReading = reading;
     return lastShown;

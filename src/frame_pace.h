@@ -14,6 +14,8 @@ double framePaceAhead(double now);
 
 // The demo time a frame shows whose clock reads `reading` at `now`: the reading plus
 // framePaceAhead(now), never before the time the frame before showed, and later than it
-// whenever the clock moved on: when the pace shrinks, the lead shrinks at half the speed of
-// time, so the picture slows for a few frames instead of showing an instant twice.
+// whenever the clock moved: when the pace shrinks or the reading steps back (its origin moved
+// to the sound), the lead shrinks at half the speed of time, so the picture slows for a few
+// frames instead of showing an instant twice; it holds only for a clock that stands still
+// or a step back of more than a quarter of a second.
 double frameShows(double reading, double now);

@@ -113,15 +113,18 @@ TEST(FramePace, IsTheMedianOfTheLastFiveFrameIntervals)
     }
 }
 
-// What a frame shows: its reading plus the pace, and never an instant before the frame
-// before showed, when the pace shrinks or the reading steps back (a clock origin moved).
+// What a frame shows: its reading plus the pace, and a later instant than the frame before
+// showed, also when the reading steps back (a clock origin moved): then the picture
+// goes on at half the speed of time until the reading catches up, but never further ahead
+// of its reading than a quarter of a second (beyond that it holds).
 TEST(FramePace, AFrameShowsItsReadingPlusThePaceNeverGoingBack)
 {
     resetFramePace();
     EXPECT_NEAR(frameShows(1.0, 10.0), 1.0, 1e-9) << "the first frame has no pace";
     EXPECT_NEAR(frameShows(1.1, 10.1), 1.2, 1e-9) << "a pace of 0.1";
-    EXPECT_NEAR(frameShows(1.05, 10.2), 1.2, 1e-9) << "a reading that stepped back";
-    EXPECT_NEAR(frameShows(1.3, 10.3), 1.4, 1e-9);
+    EXPECT_NEAR(frameShows(1.05, 10.2), 1.25, 1e-9) << "a reading that stepped back: half speed";
+    EXPECT_NEAR(frameShows(1.3, 10.3), 1.4, 1e-9) << "caught up";
+    EXPECT_NEAR(frameShows(1.0, 10.4), 1.4, 1e-9) << "a step back of more than a quarter second holds";
 }
 
 // The slow first frames leave the pace: rather than show an instant twice, the lead shrinks
