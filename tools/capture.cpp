@@ -280,16 +280,21 @@ static std::vector<uint8_t> renderInstant(double t, const Options &o, double *in
         lastInstant = *replayed < 0 ? -1 : *instant;
     }
     const std::vector<uint8_t> &rendered = lastRendered;
-    std::vector<uint8_t> pixels((size_t)o.width * o.height * 4);
-    for (int y = 0; y < o.height; y++)
-        for (int x = 0; x < o.width; x++)
-            for (int c = 0; c < 3; c++) {
-                int sum = 0;
-                for (int j = 0; j < n; j++)
-                    for (int i = 0; i < n; i++)
-                        sum += rendered[(((size_t)y * n + j) * o.width * n + (size_t)x * n + i) * 4 + c];
-                pixels[((size_t)y * o.width + x) * 4 + c] = (uint8_t)((sum + n * n / 2) / (n * n));
-            }
+    std::vector<uint8_t> pixels;
+    if (n == 1) {
+        pixels = rendered;   // nothing to average: a copy, not a pass over every channel
+    } else {
+        pixels.resize((size_t)o.width * o.height * 4);
+        for (int y = 0; y < o.height; y++)
+            for (int x = 0; x < o.width; x++)
+                for (int c = 0; c < 3; c++) {
+                    int sum = 0;
+                    for (int j = 0; j < n; j++)
+                        for (int i = 0; i < n; i++)
+                            sum += rendered[(((size_t)y * n + j) * o.width * n + (size_t)x * n + i) * 4 + c];
+                    pixels[((size_t)y * o.width + x) * 4 + c] = (uint8_t)((sum + n * n / 2) / (n * n));
+                }
+    }
     for (size_t i = 3; i < pixels.size(); i += 4)
         pixels[i] = 255;                              // the letterbox bars are cleared transparent
     return pixels;
