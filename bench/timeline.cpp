@@ -6,9 +6,11 @@
 // the empty frame's (the same sitting's floor), and the median CPU time of the process and of
 // the drawing thread (where llvmpipe runs the vertex and geometry stages).
 //
-//   bench_timeline [--step S] [--from A] [--to B]
+//   bench_timeline [--step S] [--from A] [--to B] [--each]
 // --step: seconds of demo time between frames (default 0.1); --from/--to: only the stretches
-// that lie within A to B seconds (default the whole timeline). Run it in the run folder.
+// that lie within A to B seconds (default the whole timeline); --each: also every timed
+// frame on a line of its own (demo time, milliseconds, drawing thread's CPU milliseconds),
+// to find the frames behind a high 99th percentile. Run it in the run folder.
 #include "vandrel.h"         // InitVandrel, PlayVandrel, FreeVandrel
 #include "director_frame.h"  // directorFrameAt: the director's frames
 #include "bench_util.h"      // start, timing, percentiles
@@ -71,6 +73,7 @@ static void emptyFrames(FrameSamples &empty)
 int main(int argc, char **argv)
 {
     double step = 0.1, from = -1, to = 331;
+    bool each = false;
     for (int i = 1; i < argc; i++) {
         if (!strcmp(argv[i], "--step") && i + 1 < argc) {
             step = atof(argv[++i]);
@@ -78,8 +81,10 @@ int main(int argc, char **argv)
             from = atof(argv[++i]);
         } else if (!strcmp(argv[i], "--to") && i + 1 < argc) {
             to = atof(argv[++i]);
+        } else if (!strcmp(argv[i], "--each")) {
+            each = true;
         } else {
-            printf("usage: bench_timeline [--step S] [--from A] [--to B]\n");
+            printf("usage: bench_timeline [--step S] [--from A] [--to B] [--each]\n");
             return 2;
         }
     }
@@ -110,6 +115,8 @@ int main(int argc, char **argv)
         if (!wanted && (t < first || !(t > 120 && t < 195)))
             continue;
         FrameTime f = directorFrameAt(t);
+        if (each && wanted)
+            printf("frame %8.3f s %8.1f ms %8.1f ms\n", t, f.ms, f.threadMs);
         for (Stretch &s : stretches)
             if (s.from >= from && s.to <= to && t > s.from && t < s.to)
                 s.frames.add(f);
