@@ -1,48 +1,48 @@
-// mol.gs - passes the atom spheres' triangles on, dropping those that cannot be seen:
-// atoms of a molecule that is not on at this moment (and atoms that have shrunk away),
-// triangles facing away from the camera or without area (at the sphere poles), and
-// triangles wholly outside one side of the view. On a software rasteriser vertex and
-// primitive work is the cost of this scene, so nothing is passed on that is not drawn.
+// mol.gs - turns each atom into one square facing the camera, on which the pixel stage works
+// out the exact sphere. Each atom's sphere arrives as the loader's 156 triangles; only its first triangle makes the square, the others and
+// the atoms that are not on at this moment (or have shrunk away) are dropped. On a software
+// rasteriser the triangles set up are a large part of the cost of this scene: one square an
+// atom instead of the half of its sphere that faces the camera.
 #version 410 core
 
 layout(triangles) in;
-layout(triangle_strip, max_vertices = 3) out;
+layout(triangle_strip, max_vertices = 4) out;
+
+uniform mat4 pmatrix;
 
 in VertexData {
-    flat uvec4 words;   // normal and exposure (-1 when the atom is not drawn), colour and glow
+    flat uvec4 words;   // colour and glow, shell direction and exposure (-1 when not drawn)
 } gs_in[];
 
 out FragmentData {
-    vec4 normal;
-    flat vec4 color;
+    vec3 ray;             // the point on the square in view space: the eye's ray through it
+    flat vec4 sphere;     // centre in view space, radius
+    flat uvec4 words;
 } gs_out;
+
+// Triangles per atom sphere (the loader's latitude-longitude sphere: 6 bands of 12 quads
+// plus the band across the seam, two triangles a quad).
+const int SPHERE_TRIANGLES = 156;
+// Half the square's side in radii: the sphere, the dark outline round it (OUTLINE in
+// mol.fs) and the stretch of a sphere seen off the axis of view.
+const float SQUARE = 1.26;
 
 void main()
 {
-    // All three corners belong to one atom. Its exposure is -1 when it is not drawn, packed
-    // to 0; any other is 0 or more, packed to at least 0x7fff.
-    if ((gs_in[0].words.y >> 16) < 0x4000u)
+    if (gl_PrimitiveIDIn % SPHERE_TRIANGLES != 0)
         return;
-    vec4 c0 = gl_in[0].gl_Position, c1 = gl_in[1].gl_Position, c2 = gl_in[2].gl_Position;
-    // Behind or at the eye: nothing to see of it (and its projection would mislead the tests below).
-    if (c0.w < 0.5 || c1.w < 0.5 || c2.w < 0.5)
+    // Exposure -1 (not drawn) packs to 0; any other is 0 or more, packed to at least 0x7fff.
+    uvec4 words = gs_in[0].words;
+    if ((words.w >> 16) < 0x4000u)
         return;
-    // Outside the view: all three corners beyond the same side.
-    if ((c0.x > c0.w && c1.x > c1.w && c2.x > c2.w) || (c0.x < -c0.w && c1.x < -c1.w && c2.x < -c2.w) ||
-        (c0.y > c0.w && c1.y > c1.w && c2.y > c2.w) || (c0.y < -c0.w && c1.y < -c1.w && c2.y < -c2.w))
-        return;
-    // Facing away, or no area: the winding on screen. Every sphere triangle turns the same
-    // way seen from outside, clockwise on screen.
-    vec2 a = c0.xy / c0.w, b = c1.xy / c1.w, d = c2.xy / c2.w;
-    vec2 ab = b - a, ad = d - a;
-    if (ab.x * ad.y - ab.y * ad.x >= 0.0)
-        return;
-
-    for (int i = 0; i < 3; i++) {
-        uvec4 v = gs_in[i].words;
-        gs_out.normal = vec4(unpackUnorm2x16(v.x), unpackUnorm2x16(v.y)) * 2.0 - 1.0;
-        gs_out.color = vec4(unpackUnorm2x16(v.z), unpackUnorm2x16(v.w)) * 2.0;
-        gl_Position = gl_in[i].gl_Position;
+    vec4 s = gl_in[0].gl_Position;
+    float e = s.w * SQUARE;
+    for (int i = 0; i < 4; i++) {
+        vec3 p = s.xyz + vec3(float(i & 1) * 2.0 - 1.0, float(i >> 1) * 2.0 - 1.0, 0.0) * e;
+        gs_out.ray = p;
+        gs_out.sphere = s;
+        gs_out.words = words;
+        gl_Position = pmatrix * vec4(p, 1.0);
         EmitVertex();
     }
     EndPrimitive();
