@@ -21,10 +21,10 @@ uniform int type;
 layout(location = 0) out vec4 FragColor;
 layout(location = 1) out vec4 GlowColor;
 
-// Key and fill light in view space, and the half vector of the key for a distant viewer.
-const vec3 KEY = vec3(-0.5426, 0.6412, 0.5426);
+// Key light raking from the upper left and fill in view space, and the half vector of the key for a distant viewer.
+const vec3 KEY = vec3(-0.7020, 0.6017, 0.3811);
 const vec3 FILL = vec3(0.6772, -0.6208, 0.3950);
-const vec3 HALF = vec3(-0.3089, 0.3651, 0.8782);
+const vec3 HALF = vec3(-0.4224, 0.3620, 0.8310);
 
 // The outline: how far beyond the sphere it reaches (in radii, squared), and how far behind
 // the sphere's middle it lies (in radii): a neighbour of the same body nearer than that
@@ -32,7 +32,7 @@ const vec3 HALF = vec3(-0.3089, 0.3651, 0.8782);
 const float OUTLINE = 1.32;   // (1.15)^2
 const float OUTLINE_DEPTH = 1.1;
 // How much the sphere's normal bends towards the shell's direction.
-const float BODY = 2.2;
+const float BODY = 3.0;
 
 // Each molecule has its own light: embers, a clinical cyan, a cool blue.
 const vec3 RIM[3] = vec3[3](vec3(1.0, 0.55, 0.25), vec3(0.35, 0.85, 1.0), vec3(0.55, 0.7, 1.0));
@@ -40,7 +40,7 @@ const vec3 FILLTINT[3] = vec3[3](vec3(0.35, 0.25, 0.55), vec3(0.30, 0.35, 0.60),
 const vec3 BURN[3] = vec3[3](vec3(1.0, 0.45, 0.12), vec3(0.4, 0.9, 1.0), vec3(0.7, 0.8, 1.0));
 // Exposure gained per unit of height along the shell's direction: the depth of the
 // molecule's surface relief (its grooves between the radii the vertex stage shades between).
-const vec3 RELIEF = vec3(1.0 / 3.0, 1.0 / 1.9, 1.0 / 5.0);
+const vec3 RELIEF = vec3(1.0 / 3.0, 1.0 / 1.9, 1.0 / 4.0);
 
 // One of three by the molecule, through selects: an array indexed by a variable costs
 // llvmpipe a load per pixel and component.
@@ -73,9 +73,9 @@ void main()
     vec3 nb = normalize(n + BODY * shell.xyz);
     float height = dot(n, shell.xyz) * r;
     float relief = m == 0 ? RELIEF.x : (m == 1 ? RELIEF.y : RELIEF.z);
-    float ao = clamp(shell.w + height * relief, 0.0, 1.0);
-    // The crease where two beads meet lies low on both: darker still towards the sphere's edge.
-    float crease = 0.7 + 0.3 * sqrt(max(n.z, 0.0));
+    float ao = clamp(shell.w - 0.2 + 1.5 * height * relief, 0.0, 1.0);
+    // The crease where two beads meet: where the bead turns away from the shell's outside.
+    float crease = 0.3 + 0.7 * smoothstep(-0.5, 0.9, dot(n, shell.xyz));
 
     vec3 rimColour = byMolecule(m, RIM[0], RIM[1], RIM[2]);
     float diffuse = max(dot(nb, KEY), 0.0);
@@ -88,8 +88,8 @@ void main()
     float edge = max(1.0 - max(n.z, 0.0), 0.0) * limb;
     float rim = edge * edge;
 
-    vec3 shade = colour.rgb * (0.14 + 0.95 * diffuse * vec3(1.0, 0.96, 0.9) +
-                               0.4 * wrapFill * byMolecule(m, FILLTINT[0], FILLTINT[1], FILLTINT[2]));
+    vec3 shade = colour.rgb * (0.06 + 1.1 * diffuse * vec3(1.0, 0.96, 0.9) +
+                               0.3 * wrapFill * byMolecule(m, FILLTINT[0], FILLTINT[1], FILLTINT[2]));
     float light = mix(0.18, 1.0, ao) * crease;
     shade *= light;
     shade += vec3(0.35) * spec * ao;

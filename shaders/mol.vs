@@ -52,7 +52,7 @@ const vec3 FIVE[6] = vec3[6](
 const vec3 PALETTE[15] = vec3[15](
     // cage of a hyperthermophile, embers and gold: pentamer, hexamer B, hexamer C, spine, -
     vec3(0.92, 0.34, 0.16), vec3(0.98, 0.66, 0.30), vec3(0.96, 0.78, 0.46),
-    vec3(1.00, 0.92, 0.72), vec3(1.00, 0.45, 0.12),
+    vec3(1.00, 0.84, 0.58), vec3(1.00, 0.45, 0.12),
     // dengue: E domains I, II, III; lipid heads; nucleocapsid
     vec3(0.86, 0.30, 0.30), vec3(0.96, 0.80, 0.42), vec3(0.36, 0.56, 0.96),
     vec3(0.72, 0.60, 0.90), vec3(0.62, 0.30, 0.60),
@@ -69,7 +69,7 @@ const vec3 PALETTE[15] = vec3[15](
 // Per molecule: start and end of its stretch, and the radii between which its surface
 // lies (grooves shade darker); the turn: rate, lean and start time.
 const vec4 SPAN[3] = vec4[3](vec4(59.9, 81.2, 29.4, 32.4), vec4(79.0, 100.2, 31.4, 33.3),
-                             vec4(98.5, 120.0, 28.6, 33.6));
+                             vec4(98.5, 120.0, 28.4, 33.4));
 const vec3 TURN[3] = vec3[3](vec3(0.16, 0.35, 60.0), vec3(-0.13, 0.55, 80.0), vec3(0.19, 0.2, 100.0));
 // Sphere radius of each class: beads overlap their neighbours by about a third, so that
 // the beads of a subunit merge into one lumpy body.
@@ -226,7 +226,7 @@ void main()
     v *= 1.0 + scatter.x * e * e;
     v += vec3(0.25, 1.0, 0.3 * (rnd - 0.5)) * scatter.y * e * (0.5 + rnd);
     size *= 1.0 - e;
-    glow += 0.8 * e * (1.0 - e) + 0.02 * scatter.z * part * (1.0 - e);
+    glow += 2.2 * e * (1.0 - e) + 0.04 * scatter.z * part * (1.0 - e);
     // A soft pulse on every beat, stronger on the bar.
     float sinceBeat = mod(t, BEAT_SECONDS), sinceBar = mod(t, BAR_SECONDS);
     glow += (0.03 * exp(-9.0 * sinceBeat) + 0.05 * exp(-5.0 * sinceBar)) * k * (1.0 - e);
