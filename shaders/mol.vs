@@ -57,7 +57,7 @@ const vec3 PALETTE[15] = vec3[15](
     vec3(0.86, 0.30, 0.30), vec3(0.96, 0.80, 0.42), vec3(0.36, 0.56, 0.96),
     vec3(0.72, 0.60, 0.90), vec3(0.62, 0.30, 0.60),
     // capsid: VP1, VP2, VP3, VP1 rim, VP4 inside
-    vec3(0.42, 0.64, 1.00), vec3(0.46, 0.86, 0.78), vec3(0.72, 0.60, 0.98),
+    vec3(0.42, 0.64, 1.00), vec3(0.46, 0.86, 0.78), vec3(0.96, 0.60, 0.52),
     vec3(0.24, 0.40, 0.86), vec3(0.98, 0.86, 0.34));
 
 // The music runs at TEMPO_BPM (128) beats a minute: a beat is BEAT_SECONDS (0.46875 s), a
