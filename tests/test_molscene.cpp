@@ -343,12 +343,13 @@ TEST_F(MolScene, FramesDifferOnlyInTime)
     EXPECT_EQ(b[3].f, 119.5f);
 }
 
-// Each atom is one square facing the camera, on which the pixel stage works out its sphere:
-// a molecule's draw emits two triangles for every atom that is on (a molecule out of its
+// Each atom is one octagon facing the camera, on which the pixel stage works out its sphere:
+// a molecule's draw emits six triangles for every atom that is on (a molecule out of its
 // stretch emits none), not the triangles of the sphere meshes it is given.
-TEST_F(MolScene, OneSquareAnAtom)
+TEST_F(MolScene, OneOctagonAnAtom)
 {
     REQUIRE_GL();
+    const GLuint perAtom = 6;
     struct Case {
         double t;
         int on;   // the molecule on at t (0, 1, 2), or -1: none
@@ -363,14 +364,14 @@ TEST_F(MolScene, OneSquareAnAtom)
         ASSERT_EQ(primitivesPerDraw.size(), 3u) << "at " << c.t << " s";
         for (int m = 0; m < 3; m++) {
             GLuint n = primitivesPerDraw[m];
-            EXPECT_EQ(n % 2, 0u) << "squares, at " << c.t << " s, molecule " << m + 1;
+            EXPECT_EQ(n % perAtom, 0u) << "octagons, at " << c.t << " s, molecule " << m + 1;
             if (m != c.on) {
                 EXPECT_EQ(n, 0u) << "at " << c.t << " s, molecule " << m + 1;
                 continue;
             }
             // The far half of a shell shrinks away behind its pores; the near half is drawn.
-            EXPECT_LE(n, 2 * order[m]->atomnum) << "at " << c.t << " s";
-            EXPECT_GE(n, order[m]->atomnum * 2 / 5) << "at " << c.t << " s";
+            EXPECT_LE(n, perAtom * order[m]->atomnum) << "at " << c.t << " s";
+            EXPECT_GE(n, perAtom * order[m]->atomnum * 2 / 5) << "at " << c.t << " s";
         }
     }
 }

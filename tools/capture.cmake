@@ -16,7 +16,7 @@ add_custom_target(gallery
 
 # A showreel for those who cannot run the demo: the strongest seconds of each scene, 30 s at
 # 1280x720 with the soundtrack, cut together into build/showreel.mp4 (not committed: about
-# 20 MB). Each piece is a video of its own from the capture tool; ffmpeg joins them as they
+# 32 MB). Each piece is a video of its own from the capture tool; ffmpeg joins them as they
 # are (same encoder, same settings).
 set(SHOWREEL_PIECES 40:45 99.4:104.4 130:134 185:189 205:209 266:270 300:304)
 set(SHOWREEL_DIR ${CMAKE_BINARY_DIR}/showreel)
