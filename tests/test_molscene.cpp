@@ -343,13 +343,13 @@ TEST_F(MolScene, FramesDifferOnlyInTime)
     EXPECT_EQ(b[3].f, 119.5f);
 }
 
-// Each atom is one octagon facing the camera, on which the pixel stage works out its sphere:
-// a molecule's draw emits six triangles for every atom that is on (a molecule out of its
+// Each atom is one hexagon facing the camera, on which the pixel stage works out its sphere:
+// a molecule's draw emits four triangles for every atom that is on (a molecule out of its
 // stretch emits none), not the triangles of the sphere meshes it is given.
-TEST_F(MolScene, OneOctagonAnAtom)
+TEST_F(MolScene, OneHexagonAnAtom)
 {
     REQUIRE_GL();
-    const GLuint perAtom = 6;
+    const GLuint perAtom = 4;
     struct Case {
         double t;
         int on;   // the molecule on at t (0, 1, 2), or -1: none
@@ -364,7 +364,7 @@ TEST_F(MolScene, OneOctagonAnAtom)
         ASSERT_EQ(primitivesPerDraw.size(), 3u) << "at " << c.t << " s";
         for (int m = 0; m < 3; m++) {
             GLuint n = primitivesPerDraw[m];
-            EXPECT_EQ(n % perAtom, 0u) << "octagons, at " << c.t << " s, molecule " << m + 1;
+            EXPECT_EQ(n % perAtom, 0u) << "hexagons, at " << c.t << " s, molecule " << m + 1;
             if (m != c.on) {
                 EXPECT_EQ(n, 0u) << "at " << c.t << " s, molecule " << m + 1;
                 continue;
