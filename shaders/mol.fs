@@ -29,7 +29,7 @@ const vec3 HALF = vec3(-0.4224, 0.3620, 0.8310);
 // The outline: how far beyond the sphere it reaches (in radii, squared), and how far behind
 // the sphere's middle it lies (in radii): a neighbour of the same body nearer than that
 // covers it, a body further back does not.
-const float OUTLINE = 1.3225;   // 1.15 squared
+const float OUTLINE = 1.2544;   // 1.12 squared
 const float OUTLINE_DEPTH = 1.1;
 // How much the sphere's normal bends towards the shell's direction.
 const float BODY = 3.0;

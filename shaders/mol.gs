@@ -26,12 +26,12 @@ out FragmentData {
 const int SPHERE_TRIANGLES = 156;
 // llvmpipe runs this stage's whole body for every triangle of every sphere, whichever way
 // its branches go, so it does no more than place the hexagon: its corners in strip order
-// (0, 1, 5, 2, 4, 3 round it), at 1.15 radii (the sphere and its dark outline, OUTLINE in
+// (0, 1, 5, 2, 4, 3 round it), at 1.12 radii (the sphere and its dark outline, OUTLINE in
 // mol.fs) divided by cos(30 degrees). A hexagon covers an eighth fewer pixels than a
 // square and costs two corners more; an octagon's eight corners cost more here than its
 // pixels save.
-const vec2 HEXAGON[6] = vec2[6](vec2(1.3279, 0.0), vec2(0.6640, 1.1500), vec2(0.6640, -1.1500),
-                                vec2(-0.6640, 1.1500), vec2(-0.6640, -1.1500), vec2(-1.3279, 0.0));
+const vec2 HEXAGON[6] = vec2[6](vec2(1.2933, 0.0), vec2(0.6467, 1.1200), vec2(0.6467, -1.1200),
+                                vec2(-0.6467, 1.1200), vec2(-0.6467, -1.1200), vec2(-1.2933, 0.0));
 
 void main()
 {

@@ -71,11 +71,11 @@ const vec3 PALETTE[15] = vec3[15](
 const vec4 SPAN[3] = vec4[3](vec4(59.9, 81.2, 29.4, 32.4), vec4(79.0, 100.2, 31.4, 33.3),
                              vec4(98.5, 120.0, 28.4, 33.4));
 const vec3 TURN[3] = vec3[3](vec3(0.16, 0.35, 60.0), vec3(-0.13, 0.55, 80.0), vec3(0.19, 0.2, 100.0));
-// Sphere radius of each class: beads overlap their neighbours by about a third, so that
+// Sphere radius of each class: beads overlap their neighbours by about a fifth, so that
 // the beads of a subunit merge into one lumpy body.
-const float SIZE[15] = float[15](2.7, 2.6, 2.6, 2.5, 3.2,
-                                 2.6, 2.6, 2.7, 2.1, 5.2,
-                                 3.0, 3.0, 3.0, 2.8, 2.4);
+const float SIZE[15] = float[15](2.45, 2.35, 2.35, 2.3, 3.0,
+                                 2.35, 2.35, 2.45, 1.9, 5.0,
+                                 2.7, 2.7, 2.7, 2.55, 2.3);
 // Assembly: when the first atoms land, the spread of landings over atoms (seconds), the
 // number of beats over which the twelve pentamer groups land, and the flight time.
 const vec4 ARRIVE[3] = vec4[3](vec4(61.85, 2.6, 0.0, 1.7), vec4(80.625, 0.12, 6.0, 0.85),
