@@ -11,13 +11,14 @@
 //                                melts it
 //   type 3, the capsid,          98.5 - 120 s: twelve pentamers fly in along their axes and
 //                                dock on the beat, it turns, the pentamers part, it bursts
-// A molecule outside its stretch gets exposure -1 and the geometry stage drops it; so does
-// an atom that has shrunk away.
+// Atoms flare as they land and burn as they come apart. A molecule outside its stretch gets
+// exposure -1 and the geometry stage drops it; so does an atom that has shrunk away. The
+// sphere's own vertices are not drawn: the geometry stage makes a hexagon from the first
+// triangle's first corner, and the pixel stage the sphere on it.
 //
 // The rasteriser this demo is measured on runs every instruction of a vertex shader for
 // every vertex, whichever way its branches go, so the three molecules share one straight
-// path whose numbers are chosen per type. Spheres are placed in view space with their own
-// axes fixed to the camera: the open cap of each sphere (its -z pole) faces away.
+// path whose numbers are chosen per type.
 #version 410 core
 
 in vec3 vertex;
