@@ -402,9 +402,14 @@ Structure makeCapsid(const Icosahedral &ico)
             cls = ang2 <= ang5 ? 1 : 2;
         }
         double propeller = gauss(a3, 0, 9 * DEG) * (0.6 + 0.4 * std::cos(3 * azimuth(ico.three[i3], ico.five[i5], d)));
+        // The canyon along the star's edge is a trench open to the inside: the star of each
+        // 5-fold axis stands apart from its neighbours, outlined by the dark below.
+        if (a5 > starEdge && a5 < starEdge + 6.5 * DEG)
+            continue;
+        double canyon = gauss(a5 / starEdge, 1.2, 0.15);
         double h = 2.4 * gauss(a5, 0, 3.5 * DEG)             // knob on the 5-fold axis
-                   + 1.5 * gauss(a5, 8 * DEG, 5 * DEG)       // the mesa
-                   - 2.0 * gauss(a5 / starEdge, 1.05, 0.2)   // the canyon along the star's edge
+                   + 2.0 * gauss(a5, 8 * DEG, 6 * DEG)       // the mesa
+                   - 2.5 * canyon                            // the canyon's walls
                    + 1.6 * propeller                          // 3-fold propeller
                    - 1.0 * gauss(a2, 0, 6 * DEG);            // 2-fold dimple
         s.chains[nearest(protomers, d)].beads.push_back({d, R + h, cls});

@@ -11,13 +11,14 @@
 //                                melts it
 //   type 3, the capsid,          98.5 - 120 s: twelve pentamers fly in along their axes and
 //                                dock on the beat, it turns, the pentamers part, it bursts
-// A molecule outside its stretch gets exposure -1 and the geometry stage drops it; so does
-// an atom that has shrunk away.
+// Atoms flare as they land and burn as they come apart. A molecule outside its stretch gets
+// exposure -1 and the geometry stage drops it; so does an atom that has shrunk away. The
+// sphere's own vertices are not drawn: the geometry stage makes a hexagon from the first
+// triangle's first corner, and the pixel stage the sphere on it.
 //
 // The rasteriser this demo is measured on runs every instruction of a vertex shader for
 // every vertex, whichever way its branches go, so the three molecules share one straight
-// path whose numbers are chosen per type. Spheres are placed in view space with their own
-// axes fixed to the camera: the open cap of each sphere (its -z pole) faces away.
+// path whose numbers are chosen per type.
 #version 410 core
 
 in vec3 vertex;
@@ -28,13 +29,16 @@ uniform mat4 camera;
 uniform float time;
 uniform int type;
 
-// What the geometry stage needs of a vertex besides its position, packed into one vector
-// of four words (16 bits a value, see packVertex): llvmpipe gathers a geometry stage's inputs
-// triangle by triangle, every corner and every vector of four, and with one vector fewer the
-// molecules' frames spend about a tenth less time on the drawing thread. The values:
-//   normal:   view-space normal (xyz); exposure (w: 1 on the outer surface, lower in grooves,
-//             inside and far away; -1: atom not drawn)
+// What the geometry stage needs of an atom, packed into one vector of four words (16 bits a
+// value, see packVertex): llvmpipe gathers a geometry stage's inputs triangle by triangle,
+// every corner and every vector of four, so the fewer vectors the cheaper. The values:
 //   colour:   base colour dimmed with depth (rgb); glow (a)
+//   shell:    the atom's direction from the molecule's middle in view space (xyz), which the
+//             pixel stage bends the bead's normal towards so that beads read as one surface;
+//             exposure (w: 1 on the outer surface, lower in grooves, inside and far away;
+//             -1: atom not drawn)
+// gl_Position carries the atom's centre in view space and its radius: the geometry stage
+// makes the screen-facing square of the sphere from them.
 out VertexData {
     flat uvec4 words;
 } vs;
@@ -48,14 +52,14 @@ const vec3 FIVE[6] = vec3[6](
 // Five classes per molecule.
 const vec3 PALETTE[15] = vec3[15](
     // cage of a hyperthermophile, embers and gold: pentamer, hexamer B, hexamer C, spine, -
-    vec3(0.96, 0.28, 0.10), vec3(1.00, 0.68, 0.26), vec3(1.00, 0.76, 0.36),
-    vec3(1.00, 0.90, 0.66), vec3(1.00, 0.45, 0.12),
+    vec3(0.92, 0.34, 0.16), vec3(0.98, 0.66, 0.30), vec3(0.96, 0.78, 0.46),
+    vec3(1.00, 0.84, 0.58), vec3(1.00, 0.45, 0.12),
     // dengue: E domains I, II, III; lipid heads; nucleocapsid
-    vec3(0.92, 0.20, 0.22), vec3(1.00, 0.80, 0.24), vec3(0.22, 0.46, 1.00),
-    vec3(0.72, 0.60, 0.90), vec3(0.70, 0.22, 0.62),
+    vec3(0.86, 0.30, 0.30), vec3(0.96, 0.80, 0.42), vec3(0.36, 0.56, 0.96),
+    vec3(0.72, 0.60, 0.90), vec3(0.62, 0.30, 0.60),
     // capsid: VP1, VP2, VP3, VP1 rim, VP4 inside
-    vec3(0.22, 0.52, 1.00), vec3(0.34, 0.88, 0.46), vec3(0.98, 0.36, 0.30),
-    vec3(0.14, 0.34, 0.86), vec3(0.98, 0.86, 0.34));
+    vec3(0.42, 0.64, 1.00), vec3(0.46, 0.86, 0.78), vec3(0.96, 0.60, 0.52),
+    vec3(0.24, 0.40, 0.86), vec3(0.98, 0.86, 0.34));
 
 // The music runs at TEMPO_BPM (128) beats a minute: a beat is BEAT_SECONDS (0.46875 s), a
 // bar BAR_SECONDS (1.875 s), and bar n starts at n bars. The changes fall on its grid: the cage blows apart on bar 42
@@ -66,12 +70,13 @@ const vec3 PALETTE[15] = vec3[15](
 // Per molecule: start and end of its stretch, and the radii between which its surface
 // lies (grooves shade darker); the turn: rate, lean and start time.
 const vec4 SPAN[3] = vec4[3](vec4(59.9, 81.2, 29.4, 32.4), vec4(79.0, 100.2, 31.4, 33.3),
-                             vec4(98.5, 120.0, 28.6, 33.6));
+                             vec4(98.5, 120.0, 28.4, 33.4));
 const vec3 TURN[3] = vec3[3](vec3(0.16, 0.35, 60.0), vec3(-0.13, 0.55, 80.0), vec3(0.19, 0.2, 100.0));
-// Sphere radius of each class: beads just touch their neighbours.
-const float SIZE[15] = float[15](2.0, 1.95, 1.95, 2.0, 3.2,
-                                 1.95, 1.95, 2.05, 1.7, 5.2,
-                                 2.25, 2.25, 2.25, 2.25, 2.4);
+// Sphere radius of each class: beads overlap their neighbours by about a fifth, so that
+// the beads of a subunit merge into one lumpy body.
+const float SIZE[15] = float[15](2.45, 2.35, 2.35, 2.3, 3.0,
+                                 2.35, 2.35, 2.45, 1.9, 5.0,
+                                 2.7, 2.7, 2.7, 2.55, 2.3);
 // Assembly: when the first atoms land, the spread of landings over atoms (seconds), the
 // number of beats over which the twelve pentamer groups land, and the flight time.
 const vec4 ARRIVE[3] = vec4[3](vec4(61.85, 2.6, 0.0, 1.7), vec4(80.625, 0.12, 6.0, 0.85),
@@ -146,13 +151,13 @@ float groupRandom(float g)
     return g < 4.0 ? lo : (g < 8.0 ? mid : hi);
 }
 
-// Normal and exposure lie in -1..1, colour and glow in 0..2 (the brightest class, 1.12 at
-// most, and the glow, under 1): 16 bits each keeps every value within 1/32767 of its range,
-// far below a step of the picture's 8 bits.
-uvec4 packVertex(vec4 normal, vec4 colour)
+// Shell direction and exposure lie in -1..1, colour and glow in 0..2 (the brightest class,
+// 1.12 at most, and the glow, under 2): 16 bits each keeps every value within 1/32767 of its
+// range, far below a step of the picture's 8 bits.
+uvec4 packVertex(vec4 colour, vec4 shell)
 {
-    vec4 n = normal * 0.5 + 0.5, c = colour * 0.5;
-    return uvec4(packUnorm2x16(n.xy), packUnorm2x16(n.zw), packUnorm2x16(c.xy), packUnorm2x16(c.zw));
+    vec4 c = colour * 0.5, n = shell * 0.5 + 0.5;
+    return uvec4(packUnorm2x16(c.xy), packUnorm2x16(c.zw), packUnorm2x16(n.xy), packUnorm2x16(n.zw));
 }
 
 void main()
@@ -200,6 +205,8 @@ void main()
     p += (inner ? -0.75 * c : dir * (from.x + from.y * rnd) + axis * from.z) * away;
     float size = sizeOf(m, cls) * (inner ? k : smoothstep(0.0, 0.3, k));
     float glow = 0.4 * away * step(0.001, k);
+    // Docking is an event: an atom flares as it lands and cools within half a second.
+    glow += 1.1 * exp(-7.0 * max(t - landing, 0.0)) * step(landing, t) * float(!inner);
 
     // Pentamers part before the burst (the capsid's end).
     float part = smoothstep(0.0, 1.0, (t - 118.125 - 0.3 * groupRnd) / 0.6);
@@ -220,7 +227,7 @@ void main()
     v *= 1.0 + scatter.x * e * e;
     v += vec3(0.25, 1.0, 0.3 * (rnd - 0.5)) * scatter.y * e * (0.5 + rnd);
     size *= 1.0 - e;
-    glow += 0.8 * e * (1.0 - e) + 0.02 * scatter.z * part * (1.0 - e);
+    glow += 2.2 * e * (1.0 - e) + 0.04 * scatter.z * part * (1.0 - e);
     // A soft pulse on every beat, stronger on the bar.
     float sinceBeat = mod(t, BEAT_SECONDS), sinceBar = mod(t, BAR_SECONDS);
     glow += (0.03 * exp(-9.0 * sinceBeat) + 0.05 * exp(-5.0 * sinceBar)) * k * (1.0 - e);
@@ -232,18 +239,21 @@ void main()
         size *= smoothstep(-15.0, -9.0, v.z);
 
     vec3 centre = camera[3].xyz + v;
-    vec3 pos = centre + normal * size;
+    // Beads of one body share its colour (a faint grain keeps it alive); the capsid's twelve
+    // pentamers, the units it is built from, each have a shade of their own.
+    float tint = (0.96 + 0.08 * rnd) * (m == 2 ? 0.72 + 0.5 * groupRnd : 1.0);
 
     // Depth cues: atoms beyond the middle sink into the night; the far half of a shell,
     // seen through its pores, lies in its own shadow.
     float fog = smoothstep(-10.0, 55.0, -v.z);
-    float backside = 1.0 - smoothstep(-0.8, -0.2, v.z / max(length(v), 1e-3));
+    vec3 shell = v / max(length(v), 1e-3);
+    float backside = 1.0 - smoothstep(-0.8, -0.2, shell.z);
     exposure *= 1.0 - 0.35 * backside;
     float fade = smoothstep(span.x, span.x + 0.7, t) * (1.0 - smoothstep(span.y - 0.6, span.y - 0.05, t));
     float dim = fade * (1.0 - 0.8 * fog);
 
     bool on = t > span.x && t < span.y && size > 0.0005;
-    vs.words = packVertex(vec4(normal, on ? exposure * dim : -1.0),
-                           vec4(paletteOf(m, cls) * (0.88 + 0.24 * rnd) * dim, glow * dim));
-    gl_Position = pmatrix * vec4(pos, 1.0);
+    vs.words = packVertex(vec4(paletteOf(m, cls) * tint * dim, min(glow * dim, 1.99)),
+                          vec4(shell, on ? exposure * dim : -1.0));
+    gl_Position = vec4(centre, size);
 }

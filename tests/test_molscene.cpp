@@ -43,6 +43,8 @@ struct Call {
 static std::vector<Call> calls;
 static bool recording = false, inSky = false;
 static GLuint currentProgram = 0;
+static bool countingPrimitives = false;
+static std::vector<GLuint> primitivesPerDraw;
 
 extern "C" {
 void __real_glUseProgram(GLuint prg);
@@ -79,7 +81,21 @@ void __wrap_glDrawElements(GLenum mode, GLsizei count, GLenum type, const void *
 {
     if (recording && !inSky)
         calls.push_back({"draw", count, 0, {}, (const void *)(uintptr_t)(mode == GL_TRIANGLES && type == GL_UNSIGNED_INT)});
+    // While counting, what each molecule's draw hands the rasteriser: the triangles its
+    // geometry stage emits.
+    GLuint query = 0;
+    if (countingPrimitives && !inSky) {
+        glGenQueries(1, &query);
+        glBeginQuery(GL_PRIMITIVES_GENERATED, query);
+    }
     __real_glDrawElements(mode, count, type, offset);
+    if (query) {
+        glEndQuery(GL_PRIMITIVES_GENERATED);
+        GLuint n = 0;
+        glGetQueryObjectuiv(query, GL_QUERY_RESULT, &n);
+        primitivesPerDraw.push_back(n);
+        glDeleteQueries(1, &query);
+    }
 }
 }
 // drawSky(const float *, const float *, float), by its linker name.
@@ -325,6 +341,39 @@ TEST_F(MolScene, FramesDifferOnlyInTime)
     }
     EXPECT_EQ(a[3].f, 60.5f);
     EXPECT_EQ(b[3].f, 119.5f);
+}
+
+// Each atom is one hexagon facing the camera, on which the pixel stage works out its sphere:
+// a molecule's draw emits four triangles for every atom that is on (a molecule out of its
+// stretch emits none), not the triangles of the sphere meshes it is given.
+TEST_F(MolScene, OneHexagonAnAtom)
+{
+    REQUIRE_GL();
+    const GLuint perAtom = 4;
+    struct Case {
+        double t;
+        int on;   // the molecule on at t (0, 1, 2), or -1: none
+    };
+    const Case cases[] = {{59.5, -1}, {70.0, 0}, {90.0, 1}, {110.0, 2}};
+    const PDB *order[3] = {&pyrococcus, &dengue, &mouth};
+    for (const Case &c : cases) {
+        primitivesPerDraw.clear();
+        countingPrimitives = true;
+        drawnInWindow(molScene, c.t);
+        countingPrimitives = false;
+        ASSERT_EQ(primitivesPerDraw.size(), 3u) << "at " << c.t << " s";
+        for (int m = 0; m < 3; m++) {
+            GLuint n = primitivesPerDraw[m];
+            EXPECT_EQ(n % perAtom, 0u) << "hexagons, at " << c.t << " s, molecule " << m + 1;
+            if (m != c.on) {
+                EXPECT_EQ(n, 0u) << "at " << c.t << " s, molecule " << m + 1;
+                continue;
+            }
+            // The far half of a shell shrinks away behind its pores; the near half is drawn.
+            EXPECT_LE(n, perAtom * order[m]->atomnum) << "at " << c.t << " s";
+            EXPECT_GE(n, perAtom * order[m]->atomnum * 2 / 5) << "at " << c.t << " s";
+        }
+    }
 }
 
 // What the frame shows: in each stretch of the minute a molecule covers most of the middle

@@ -9,7 +9,32 @@ add_dependencies(vandrel-capture content shaders)
 
 # The README's gallery: a few antialiased frames of the timeline into docs/gallery/.
 add_custom_target(gallery
-  COMMAND vandrel-capture --size 640x360 --supersample 2 --at 3,10,18,26,42,50,70,90,101.5,110,125,140,160,183.6,185,196,200,230,250,258,270,283,290,305,318,328 --out ${CMAKE_SOURCE_DIR}/docs/gallery
+  COMMAND vandrel-capture --size 640x360 --supersample 2 --at 10,35,42,70,90,110,132,160,181,186,189,210,240,262,283,290,308 --out ${CMAKE_SOURCE_DIR}/docs/gallery
   WORKING_DIRECTORY ${RUN_DIR}
   DEPENDS vandrel-capture content shaders
   COMMENT "Capturing the gallery into docs/gallery")
+
+# A showreel for those who cannot run the demo: the strongest seconds of each scene, 30 s at
+# 1280x720 with the soundtrack, cut together into build/showreel.mp4 (not committed: about
+# 32 MB). Each piece is a video of its own from the capture tool; ffmpeg joins them as they
+# are (same encoder, same settings).
+set(SHOWREEL_PIECES 40:45 99.4:104.4 130:134 185:189 205:209 266:270 300:304)
+set(SHOWREEL_DIR ${CMAKE_BINARY_DIR}/showreel)
+set(showreel_commands)
+set(showreel_list "")
+foreach(piece ${SHOWREEL_PIECES})
+  string(REPLACE ":" ";" span ${piece})
+  list(GET span 0 from)
+  list(GET span 1 to)
+  string(REPLACE "." "_" name "${from}")
+  list(APPEND showreel_commands
+    COMMAND vandrel-capture --video ${SHOWREEL_DIR}/piece_${name}.mp4 --size 1280x720 --fps 30 --from ${from} --to ${to})
+  string(APPEND showreel_list "file 'piece_${name}.mp4'\n")
+endforeach()
+file(WRITE ${SHOWREEL_DIR}/pieces.txt "${showreel_list}")
+add_custom_target(showreel
+  ${showreel_commands}
+  COMMAND ffmpeg -hide_banner -loglevel error -nostdin -y -f concat -safe 0 -i ${SHOWREEL_DIR}/pieces.txt -c copy ${CMAKE_BINARY_DIR}/showreel.mp4
+  WORKING_DIRECTORY ${RUN_DIR}
+  DEPENDS vandrel-capture content shaders
+  COMMENT "Rendering the showreel into ${CMAKE_BINARY_DIR}/showreel.mp4")
