@@ -48,7 +48,7 @@ std::string startDemoIn(F makeTrack)
     char cwd[4096];
     EXPECT_NE(getcwd(cwd, sizeof cwd), nullptr);
     EXPECT_EQ(chdir(dir.c_str()), 0);
-    std::string said = captureStdout([] { StartDemoClock(); });
+    std::string said = captureStdout([] { StartShow(); });
     EXPECT_EQ(chdir(cwd), 0);
     return said;
 }
@@ -228,7 +228,7 @@ TEST(GlutSound, WhatPlaysIsTheDecodedTrackThenSilence)
         ASSERT_EQ(track.pcm.frames(), (size_t)(c.rate * c.seconds));
         EXPECT_EQ(startDemoWith(track.bytes), "");
         framesUntil(c.seconds + 0.3);
-        StopDemoClock();
+        EndShow();
 
         Wave out = readWave(WAVE_OUT);
         EXPECT_EQ(out.rate, c.rate) << "the mixer runs at the track's rate";
@@ -262,7 +262,7 @@ TEST(GlutSound, DemoTimeFollowsTheSoundSmoothlyLessTheOutputLatency)
         startDemoWith(track.bytes);
         double latency = extension ? outputLatency() : 0;
         std::vector<Reading> readings = readingsUntil(2.8, 0.005);
-        StopDemoClock();
+        EndShow();
         hideSourceLatency = false;
         if (extension) {
             EXPECT_GT(latency, 0.005) << "the wave writer reports all but one of its periods as latency";
@@ -344,7 +344,7 @@ TEST(GlutSound, ASourceThatRanDryGoesOnWhereItStoppedAndTheClockWaitsForIt)
     }
     resume = true;
     writer.join();
-    StopDemoClock();
+    EndShow();
 
     Wave out = readWave(WAVE_OUT);
     ASSERT_EQ(out.channels, 2);
@@ -422,7 +422,7 @@ TEST(GlutSound, DemoTimeKeepsRisingPastTheEndOfTheTrack)
     Reading b = readClock();
     EXPECT_TRUE(pacedLikeTheClock(a, b, 0)) << b.time - a.time << " s in " << b.before - a.after << " to "
                                             << b.after - a.before << " s";
-    StopDemoClock();
+    EndShow();
 }
 
 // The director's reading runs one frame interval ahead of the sound layer's clock: the
@@ -452,7 +452,7 @@ TEST(GlutSound, EachFrameShowsTheSoundOfTheMomentItReachesTheScreen)
         previousAfter = after;
         usleep(10000);
     }
-    StopDemoClock();
+    EndShow();
 }
 
 // A process that ends while the music plays ends as it asked, however its feeder stands.
@@ -482,7 +482,7 @@ void expectSilentDemoOnAClock(const std::string &said, const char *what)
     EXPECT_GE(a.time, 0) << what;
     EXPECT_LT(a.time, 0.1) << what << ": the clock starts at 0 when the music would have";
     EXPECT_TRUE(pacedLikeTheClock(a, b, 0)) << what << ": " << b.time - a.time << " s";
-    StopDemoClock();
+    EndShow();
 }
 
 TEST(GlutSound, BrokenOrMissingTrackRunsTheDemoSilentlyOnAClock)
@@ -507,7 +507,7 @@ TEST(NoSoundDevice, DemoRunsSilentlyOnAClock)
     Reading b = readClock();
     EXPECT_LT(a.time, 0.1);
     EXPECT_TRUE(pacedLikeTheClock(a, b, 0)) << b.time - a.time << " s";
-    StopDemoClock();
+    EndShow();
 }
 
 // Width of a PNG from its header.
