@@ -4,11 +4,11 @@
 // record as any player's clock is: the instant of demo time 0 (`origin`; demo time is now less
 // it), or the time it stands at while the sound stands. Its rules, chosen once for both:
 //
-//  - Start: demo time 0 at the instant given, running. For a second after a start (and after
-//    a stall's end or a rejoin) the sound's first reports settle, and the clock goes wherever
-//    two reports in a row agree that the sound is.
+//  - Start: demo time 0 at the instant given, running. The first two reports in a row that
+//    agree (within AGREE_SECONDS) on where the sound is place the clock there, wherever that
+//    is; so again after a stall's end or a rejoin.
 //  - Step: after that it steps only when the sound is more than STEP_SECONDS away, and again
-//    only when two reports in a row agree (within AGREE_SECONDS) on where it is. So one odd
+//    only when two reports in a row agree on where it is. So one odd
 //    report (a loaded sound server, a latency that changes for one answer) never moves the
 //    picture, and a lasting change (a stream moved to another output) is followed at the
 //    second report.
@@ -23,7 +23,6 @@
 #include "sound_clock.h"
 #include <cmath>   // std::fabs
 
-static const double SETTLE_SECONDS = 1.0;   // the reports settle for this long after a start
 static const double STEP_SECONDS = 0.020;   // beyond this from the sound the clock steps
 static const double AGREE_SECONDS = 0.004;  // two reports agree when this close
 static const double FOLLOW_SECONDS = 0.5;   // an error is taken up over this time ...
@@ -33,7 +32,7 @@ static double origin = 0;          // the instant of demo time 0 while the clock
 static bool standing = false;      // the sound stands: the clock reads `stood`
 static double stood = 0;
 static bool following = false;     // reports move the clock (started, not run on)
-static double settleUntil = 0;     // until then any two agreeing reports place the clock
+static bool placed = false;        // two agreeing reports have placed the clock since the (re)start
 static bool havePrevious = false;  // a report came since the last (re)start ...
 static double previous = 0;        // ... and gave this origin
 static double lastReport = 0;      // when the clock last took a report
@@ -48,7 +47,7 @@ void soundClockStart(double now)
 
 void soundClockRejoined(double now)
 {
-    settleUntil = now + SETTLE_SECONDS;
+    placed = false;
     havePrevious = false;
     lastReport = now;
 }
@@ -65,9 +64,11 @@ void soundClockHeard(double now, double position)
     double heardOrigin = now - position;
     double ahead = heardOrigin - origin;   // how far the picture is ahead of the sound
     bool agrees = havePrevious && std::fabs(heardOrigin - previous) <= AGREE_SECONDS;
-    if (now < settleUntil || std::fabs(ahead) > STEP_SECONDS) {
-        if (agrees)
+    if (!placed || std::fabs(ahead) > STEP_SECONDS) {
+        if (agrees) {
             origin = heardOrigin;
+            placed = true;
+        }
     } else {
         double since = std::fmin(now - lastReport, FOLLOW_SECONDS);
         double pull = ahead * since / FOLLOW_SECONDS;

@@ -3,8 +3,8 @@
 // demo time of a frame. The rules are written at the top of sound_clock.cpp.
 #pragma once
 
-// Demo time 0 at `now` (seconds on the monotonic clock); the clock runs, and the reports of the
-// next second place it where the sound is.
+// Demo time 0 at `now` (seconds on the monotonic clock); the clock runs, and the first two
+// reports that agree place it where the sound is.
 void soundClockStart(double now);
 
 // A report: at `now` the listener hears the track at `position` seconds.
@@ -15,7 +15,7 @@ void soundClockHeard(double now, double position);
 void soundClockStalled(double now);
 
 // The sound goes on from where the clock is (the device was emptied and the stream skipped
-// to the clock): the reports of the next second place the clock again.
+// to the clock): the next two agreeing reports place the clock again.
 void soundClockRejoined(double now);
 
 // No report will come (the track has ended, or its device is gone): from here the clock runs on

@@ -33,8 +33,10 @@
  */
 #include <alsa/asoundlib.h>
 #include <alsa/pcm_external.h>
+#include <poll.h>
 #include <stdlib.h>
 #include <time.h>
+#include <unistd.h>
 
 typedef struct {
     snd_pcm_ioplug_t io;
@@ -52,6 +54,7 @@ typedef struct {
     double speed;                 /* frames played per frame of the monotonic clock's time */
     double started_at;            /* when it started, in monotonic seconds */
     snd_pcm_uframes_t queued;     /* frames written since the last prepare (real time) */
+    int pipe_fds[2];              /* a descriptor always ready, for ALSA's waits */
 } testdev_t;
 
 static double monotonic_seconds(void)
@@ -168,6 +171,9 @@ static int testdev_delay(snd_pcm_ioplug_t *io, snd_pcm_sframes_t *delayp)
 
 static int testdev_close(snd_pcm_ioplug_t *io)
 {
+    testdev_t *dev = io->private_data;
+    close(dev->pipe_fds[0]);
+    close(dev->pipe_fds[1]);
     free(io->private_data);
     return 0;
 }
@@ -232,8 +238,18 @@ SND_PCM_PLUGIN_DEFINE_FUNC(vandrel_test)
     dev->io.callback = &testdev_callbacks;
     dev->io.private_data = dev;
     dev->io.flags = SND_PCM_IOPLUG_FLAG_BOUNDARY_WA;
+    /* A write that waits for room polls a descriptor that is always ready and looks again: a
+     * device playing in real time frees room as it plays, and no wait hangs for ever. */
+    if (pipe(dev->pipe_fds) < 0) {
+        free(dev);
+        return -errno;
+    }
+    dev->io.poll_fd = dev->pipe_fds[1];
+    dev->io.poll_events = POLLOUT;
     int err = snd_pcm_ioplug_create(&dev->io, name, stream, mode);
     if (err < 0) {
+        close(dev->pipe_fds[0]);
+        close(dev->pipe_fds[1]);
         free(dev);
         return err;
     }
