@@ -608,6 +608,15 @@ void useRealtimeDevice(const std::string &fields)
             "pcm.!default { type vandrel_test buffer_frames 16384 " + fields + " }\n");
 }
 
+// Opens `path` on that device with `fields`, and starts the demo clock as the program does.
+void startOnRealtimeDevice(const std::string &path, const std::string &fields)
+{
+    useRealtimeDevice(fields);
+    InitMusic(path.c_str());
+    ASSERT_NE(bx_audio, nullptr);
+    startTime();
+}
+
 // Picture minus sound now: the clock's reading less the stream's position heard (the end of
 // what was written less the device's delay), both read within half a millisecond of each
 // other, so that a test stopped between the two readings by a busy machine is not misread.
@@ -691,10 +700,8 @@ TEST_F(Music, TheClockFollowsTheSoundHeard)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        useRealtimeDevice("latency_frames " + std::to_string(c.latency) + " drift_ppm " + std::to_string(c.ppm));
-        InitMusic(path.c_str());
-        ASSERT_NE(bx_audio, nullptr);
-        startTime();
+        ASSERT_NO_FATAL_FAILURE(startOnRealtimeDevice(
+            path, "latency_frames " + std::to_string(c.latency) + " drift_ppm " + std::to_string(c.ppm)));
         playFor(1.2);
         EXPECT_NEAR(pictureAhead(), 0, 0.002) << "placed when the first sample is heard";
         placeStartTime(bx_start_time - c.nudge);
@@ -722,10 +729,7 @@ TEST_F(Music, OneOddReportNeverMovesThePictureALastingChangeDoes)
     const Case cases[] = {{"one report 80 ms off", false}, {"a lasting change of 80 ms", true}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        useRealtimeDevice("latency_frames 4410 drift_ppm 0");
-        InitMusic(path.c_str());
-        ASSERT_NE(bx_audio, nullptr);
-        startTime();
+        ASSERT_NO_FATAL_FAILURE(startOnRealtimeDevice(path, "latency_frames 4410 drift_ppm 0"));
         playFor(1.5);
         double before = pictureAhead();
         EXPECT_NEAR(before, 0, 0.002);
@@ -751,11 +755,8 @@ TEST_F(Music, OneOddReportNeverMovesThePictureALastingChangeDoes)
 TEST_F(Music, AWriteCutShortBySignalKeepsTheQueue)
 {
     std::string path = makeStream("eintr.ogg", 2, 44100, 4.0);
-    useRealtimeDevice("latency_frames 4410 drift_ppm 0 eintr_after 44100");
     testing::internal::CaptureStdout();
-    InitMusic(path.c_str());
-    ASSERT_NE(bx_audio, nullptr);
-    startTime();
+    ASSERT_NO_FATAL_FAILURE(startOnRealtimeDevice(path, "latency_frames 4410 drift_ppm 0 eintr_after 44100"));
     double longest = 0;
     for (double end = monotonicSeconds() + 2.0; monotonicSeconds() < end;) {
         double from = monotonicSeconds();
@@ -776,11 +777,8 @@ TEST_F(Music, AWriteCutShortBySignalKeepsTheQueue)
 TEST_F(Music, AfterARecoveryThePictureIsBackWithTheSound)
 {
     std::string path = makeStream("recover.ogg", 2, 44100, 6.0);
-    useRealtimeDevice("latency_frames 4410 drift_ppm 0");
     testing::internal::CaptureStdout();
-    InitMusic(path.c_str());
-    ASSERT_NE(bx_audio, nullptr);
-    startTime();
+    ASSERT_NO_FATAL_FAILURE(startOnRealtimeDevice(path, "latency_frames 4410 drift_ppm 0"));
     playFor(1.5);
     usleep(600000);
     double resumed = monotonicSeconds(), backAt = -1, previous = getTimeInterval(), worstBack = 0;
