@@ -2,12 +2,14 @@
 // sound layer costs. Figures:
 //   - loading the music as the program does (open, first chunks queued, play) against decoding
 //     the whole track up front, which streaming avoids;
-//   - the per-frame position query (updateSound + soundTrackTime) while the track plays;
+//   - the per-frame position query (reportSoundHeard + soundClockTime) while the track plays;
 //   - process start to the first frame (its first buffer swap) of `vandrel_glut 1280 720`, and
 //     of `vandrel` from the click on "Demo" (its dialog waits for the viewer), three runs each.
 // OpenAL Soft mixes on its null output in real time (the bench writes its configuration).
 // Needs an X server: scripts/with-services ../bench_glut, from the run folder.
 #include "glut_sound.h"       // the layer under measurement
+#include "sound_clock.h"      // soundClockTime: the clock the layer reports to
+#include "monoclock.h"        // monotonicSeconds
 #include "dialog_harness.h"   // measureDialog: where vandrel's "Demo" button is
 #include "x11_harness.h"      // Child, WindowWatch, clickAt, addScreenMode, screen modes
 #include "bench_util.h"       // benchNow, benchCpu, percentile
@@ -55,7 +57,7 @@ static void soundFigures()
     double opened = benchNow();
     loadSoundTrack("data/mantra.ogg");
     double loaded = benchNow();
-    playSoundTrack();
+    startMusicAndClock();
     double played = benchNow();
     printf("the music as the program starts it:                %8.1f ms%s (device %.1f, load with"
            " the first chunks queued %.1f, play %.1f)\n", (played - start) * 1e3, device ? "" : " (no device)",
@@ -65,8 +67,9 @@ static void soundFigures()
     double last = 0;
     for (int i = 0; i < 2000; i++) {
         FrameTime t = timeFrame([&] {
-            updateSound();
-            last = soundTrackTime();
+            double now = monotonicSeconds();
+            reportSoundHeard(now);
+            last = soundClockTime(now);
         });
         wall.push_back(t.ms * 1e3);
         cpu.push_back(t.threadMs * 1e3);

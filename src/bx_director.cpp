@@ -12,8 +12,8 @@ void PrepareVandrel() {}
 // No logo when none is scheduled: the overlay unit gets texture 0.
 const char *FallbackLogoFile() { return nullptr; }
 
-// Demo time 0 is the end of loading.
-void StartDemoClock()
+// Demo time 0 is the end of loading; the music opens after (main).
+void StartShow()
 {
     startTime();
     resetFramePace();
@@ -30,4 +30,4 @@ double ReadDemoClock()
 }
 
 // The clock holds nothing to release.
-void StopDemoClock() {}
+void EndShow() {}

@@ -2,9 +2,9 @@
 // and written to the ALSA playback device "default". There is no audio thread: the frame loop
 // calls SyncPlay once per frame, and SyncPlay tops the device's buffer up.
 //
-// Picture and sound keep one time base. Once the device plays, the clock's origin is placed
-// at the moment its first sample reaches the listener (from the delay the device reports),
-// and from then on it follows what the device says is heard: a sound card's clock and the
+// Picture and sound keep one time base. Once the device plays, every top-up turns the delay
+// it reports into a report of the position heard for the clock that follows the sound
+// (sound_clock.cpp, whose rules place and move the clock): a sound card's clock and the
 // system's can part (the test services' null sink by 0.17 ms a second), and left alone the
 // picture would be tens of milliseconds off by the end. After an underrun the stream skips
 // to the frame the clock will show when it is heard, so the beat stays on the beat.
@@ -16,13 +16,14 @@
 #include "bx_music.h"
 #include "bx_time.h"       // getTimeInterval, placeStartTime: the clock the sound follows
 #include "monoclock.h"     // monotonicSeconds: when the device starts
+#include "sound_clock.h"   // the clock's rules: this module only reports what is heard
 #include "vorbis_pcm.h"    // readVorbisPCM, vorbisErrorText
 
 #include <cerrno>     // errno of a failed fopen
 #include <cstdlib>    // malloc, free
 #include <cstring>    // memset, strerror
-#include <algorithm>  // std::min, std::max, std::clamp
-#include <cmath>      // std::llround, std::fabs
+#include <algorithm>  // std::min, std::max
+#include <cmath>      // std::llround
 
 snd_pcm_t *bx_audio = nullptr;
 // The ALSA device the music plays on.
@@ -43,7 +44,7 @@ static int music_channels = 0;             // channels of the stream, and of eve
 static snd_pcm_uframes_t queue_limit;      // frames queued ahead at most: QUEUE_SECONDS of sound
 static snd_pcm_uframes_t queued_after;     // frames queued when the last top-up ended
 static unsigned int music_rate = 0;        // frames a second, of the stream and the device
-static bool clock_placed = false;          // the clock's origin is placed (or cannot be)
+static bool clock_placed = false;          // the first believable report came (or none will)
 static bool rejoin_pending = false;        // recovered from an underrun: skip to the clock
 static double began = 0;                   // when writing into the idle device began
 static double started = 0;                 // when the device started playing
@@ -54,8 +55,6 @@ static double path_seconds = 0;            // from the device's start to its fir
 // skips to the clock again).
 static snd_pcm_uframes_t anchor_written = 0;
 static ogg_int64_t anchor_frame = 0;
-static double settling_until = 0;          // until then the origin goes where the sound is
-static double last_followed = 0;           // when the clock last followed the sound
 
 // Sound a recovery queues before it starts the device and measures where its sound lands:
 // enough that the rest of the top-up is written long before it has played (with a fifth of
@@ -64,16 +63,6 @@ static double last_followed = 0;           // when the clock last followed the s
 static const double HEAD_SECONDS = 0.5;
 // How long the first start waits for a delay it can believe before it keeps the clock as it is.
 static const double PLACING_SECONDS = 1.0;
-// For this long after the device starts (and after a recovery) the clock's origin goes
-// straight to where the device's reports place the sound, while they settle, and so it does
-// whenever picture and sound are more than STEP_SECONDS apart (a sink that woke up late, a
-// device that skipped). Otherwise the clock slews towards the sound: by the error over
-// FOLLOW_SECONDS, at most FOLLOW_RATE seconds a second (half a percent: the picture never
-// visibly speeds up or slows down).
-static const double SETTLING_SECONDS = 1.0;
-static const double STEP_SECONDS = 0.020;
-static const double FOLLOW_SECONDS = 0.5;
-static const double FOLLOW_RATE = 0.005;
 // A device's clock may run a little fast against the system's (a card's crystal, a sink that
 // keeps its own time: PulseAudio's null sink here, by 0.17 ms a second): what it has played
 // may run ahead of the time since the writing began by this share of that time.
@@ -132,7 +121,6 @@ void InitMusic(const char *musicfilename)
     path_seconds = 0;
     anchor_written = 0;
     anchor_frame = 0;
-    settling_until = 0;
 
     int err = snd_pcm_open(&bx_audio, DEVICE, SND_PCM_STREAM_PLAYBACK, 0);
     if (err < 0) {
@@ -253,6 +241,15 @@ static int recoverDevice(snd_pcm_t *handle, int err)
     return err < 0 ? err : 0;
 }
 
+// After a recovery: whether the device still holds what was queued (a write cut short by a
+// signal, a suspend resumed with its buffer) rather than starting again empty. Only an empty
+// device rejoins the clock: a head written behind a kept queue would be heard twice.
+static bool queueKept(snd_pcm_t *handle)
+{
+    snd_pcm_sframes_t delay = 0;
+    return snd_pcm_state(handle) == SND_PCM_STATE_RUNNING && snd_pcm_delay(handle, &delay) >= 0 && delay > 0;
+}
+
 // The playing device's delay: the frames a frame written now waits to be heard. False while
 // the delay cannot be right: PulseAudio reports 0 until its first timing update, as if all
 // had played at once, and no device hears more than has played since the writing began
@@ -280,10 +277,9 @@ static bool originBySound(double *origin)
     return true;
 }
 
-// The clock follows the sound (see the top of the file). Demo time 0 goes where the first
-// sample is heard once the device says when that is; without a believable delay for a
-// second, the clock keeps its origin until one comes. The way from the device's start to the
-// listener is kept for the recoveries.
+// Reports to the clock where the sound is, when the device can say. The way from the
+// device's start to the listener is kept for the recoveries; without a believable delay for a
+// second after the start, the clock runs on as it is.
 static void followSound()
 {
     double origin = 0, now = monotonicSeconds();
@@ -294,17 +290,12 @@ static void followSound()
     }
     if (!clock_placed) {
         path_seconds = std::max(0.0, origin + (double)anchor_frame / music_rate - started);
-        settling_until = now + SETTLING_SECONDS;
         clock_placed = true;
     }
-    if (now < settling_until || std::fabs(origin - bx_start_time) > STEP_SECONDS) {
-        placeStartTime(origin);
-    } else {
-        double since = std::min(now - last_followed, FOLLOW_SECONDS);
-        double step = (origin - bx_start_time) * since / FOLLOW_SECONDS;
-        placeStartTime(bx_start_time + std::clamp(step, -FOLLOW_RATE * since, FOLLOW_RATE * since));
-    }
-    last_followed = now;
+    soundClockHeard(now, now - origin);
+    double moved = soundClockOrigin(now);
+    if (moved != bx_start_time)
+        placeStartTime(moved);
 }
 
 // The stream continues at the frame the clock will show when the next frame written is heard.
@@ -342,7 +333,7 @@ static snd_pcm_uframes_t rejoinClock()
     snd_pcm_sframes_t delay = 0;
     if (believableDelay(&delay))
         seekToClock((double)delay / music_rate);
-    settling_until = monotonicSeconds() + SETTLING_SECONDS;
+    soundClockRejoined(monotonicSeconds());
     return written;
 }
 
@@ -386,7 +377,7 @@ void SyncPlay()
             deviceGone(err);
             return;
         }
-        rejoin_pending = true;
+        rejoin_pending = !queueKept(bx_audio);
     }
     // Twice at most: a write that fails and recovers in the first pass rejoins in the second.
     for (int pass = 0; pass < 2 && bx_audio; pass++) {
@@ -450,6 +441,12 @@ void PlayingMusic(snd_pcm_t *handle)
     if (ret < 0) {
         printf("Underrun %s\n", snd_strerror(ret));
         deviceGone(ret);
+        return;
+    }
+    if (queueKept(handle)) {
+        // The chunk is lost, the queue plays on: the stream's place is where the decoder is.
+        anchor_written = written_since;
+        anchor_frame = ov_pcm_tell(&bx_music);
         return;
     }
     rejoin_pending = true;   // the device is empty now: the stream rejoins the clock

@@ -13,6 +13,10 @@ extern char *bx_audio_buffer;            // one chunk of decoded samples
 extern int bx_audio_buffer_size;         // bytes per chunk: channels * bx_frames * 2
 
 void InitMusic(const char *musicfilename);
+// Tops the device up, and more than that: it reports what is heard to the demo clock, which
+// may move it, so the frame loop calls it before PlayVandrel reads the clock.
 void SyncPlay();
+// Decodes and writes one chunk; a device that cannot recover from a failed write is gone, and
+// this closes it (bx_audio becomes null), whatever `handle` it was given.
 void PlayingMusic(snd_pcm_t *handle);
 void FreeMusic();

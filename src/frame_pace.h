@@ -10,10 +10,14 @@ void resetFramePace();
 // ahead of it the frame is shown: the median of the last five frame intervals, at most a
 // quarter of a second. One stall does not move it; a run of slower or faster frames moves it
 // within three frames.
-double framePaceAhead(double now);
+double recordFramePace(double now);
+
+// Test seam: the pace as it stands after `frames` frames read `interval` seconds apart, the
+// last of them at `now`: a run of weeks without running for weeks.
+void framePaceAfter(long long frames, double interval, double now);
 
 // The demo time a frame shows whose clock reads `reading` at `now`: the reading plus
-// framePaceAhead(now), never before the time the frame before showed, and later than it
+// recordFramePace(now), never before the time the frame before showed, and later than it
 // whenever the clock moved: when the pace shrinks or the reading steps back (its origin moved
 // to the sound), the lead shrinks at half the speed of time, so the picture slows for a few
 // frames instead of showing an instant twice; it holds only for a clock that stands still

@@ -3,11 +3,12 @@
 // time is the position of the music being heard, so picture and sound share one time base.
 #include "vandrel.h"      // the per-program hooks
 #include "gl.h"           // glewInit (this program's core is built with VANDREL_GLEW)
-#include "glut_sound.h"   // the music and its position
+#include "glut_sound.h"   // the music and what of it is heard
 #include <cstdio>         // printf
 #include <cstdlib>        // exit
 #include "frame_pace.h"   // frameShows: a frame is shown when it reaches the screen
 #include "monoclock.h"    // monotonicSeconds: the frames' pace
+#include "sound_clock.h"  // soundClockTime: the clock the music's reports move
 
 // Loads the GL entry points before anything else touches GL. Without OpenGL 4.1 nothing of the
 // demo can draw, so the program ends with a clear line instead of running black.
@@ -27,12 +28,13 @@ void PrepareVandrel()
 // The fifth logo, after the title's.
 const char *FallbackLogoFile() { return "data/texture/zero.png"; }
 
-// The music is loaded after all other content and starts at once: its first sample is time 0.
-void StartDemoClock()
+// The sound device opens and the music is loaded after all other content; it starts at once:
+// its first sample heard is time 0.
+void StartShow()
 {
     openSoundDevice();
     loadSoundTrack("data/mantra.ogg");
-    playSoundTrack();
+    startMusicAndClock();
     resetFramePace();
 }
 
@@ -40,12 +42,12 @@ void StartDemoClock()
 double ReadDemoClock()
 {
     double now = monotonicSeconds();
-    updateSound();
-    return frameShows(soundTrackTime(), now);
+    reportSoundHeard(now);
+    return frameShows(soundClockTime(now), now);
 }
 
 // The music goes after the sky, before the scenes.
-void StopDemoClock()
+void EndShow()
 {
     freeSoundTrack();
     closeSoundDevice();

@@ -9,21 +9,24 @@
 // in the ones still queued; one lock keeps the count and the queue in step between the feeder
 // and the frame's reading.
 //
-// The clock. OpenAL moves a source's offset once per mixer update (10 to 25 ms), and what it
+// What is heard. OpenAL moves a source's offset once per mixer update (10 to 25 ms), and what it
 // mixes is heard only after the output's latency (60 to 80 ms through PulseAudio). With
 // AL_SOFT_source_latency each frame reads the offset together with that latency, so the
-// position heard is the offset less the latency; where the reading still moves in steps (an
-// output that reports no latency of its own), the position is the last reported one plus the
-// monotonic time since it was reported. The clock the demo sees runs on the monotonic clock
-// and is pulled toward that position slowly (an error shrinks with a time constant of half a
-// second, the pace staying within 10 % of real time), so it never steps back, never judders
-// with the mixer's steps and never drifts from the sound. It waits at 0 until the first sample
-// is heard, stands while the source has run dry, and jumps only forward, when the sound is far
-// ahead. Without the extension the position is the mixed one, without the latency.
+// position heard is the offset less the latency; without the extension it is the mixed one.
+// Each new position is a report, at the instant the frame first saw it, for the clock that
+// follows the sound (sound_clock.cpp, whose rules move the clock; between reports it runs on
+// the monotonic clock). The clock waits at 0 until the first sample is heard, stands while
+// the source has run dry, and runs on once the track has played out.
+//
+// A lost output (a sound server that restarts, a USB output unplugged) is seen by ALC_CONNECTED
+// of ALC_EXT_disconnect, or by a source that will not stay playing: said once, the feeder
+// stops decoding, and the clock runs on from the last position heard, as when there is no
+// output at all.
 //
 // The mixer runs at the track's own rate, and the channels go to the outputs unpanned, so what
-// the device gets is the decoded track. After the last sample, and from the start when there
-// is no device or no readable track, the clock runs on the monotonic clock alone.
+// the device gets is the decoded track. Without a device, a readable track or a thread to
+// stream it, the clock runs on the monotonic clock alone from the instant the music would have
+// started.
 #include "glut_sound.h"
 #include "vorbis_pcm.h"    // readVorbisPCM, vorbisErrorText
 
@@ -33,22 +36,21 @@
 #define OV_EXCLUDE_STATIC_CALLBACKS
 #include <vorbis/vorbisfile.h>  // ov_open, ov_read: the track, decoded to 16-bit samples
 #include <algorithm>          // std::min, std::max
-#include <atomic>             // the feeder's stop flag
+#include <atomic>             // the feeder's stop and lost flags
 #include <cerrno>             // errno of a failed fopen
 #include <chrono>             // the feeder's pace
+#include <pthread.h>          // the feeder (a plain thread: its start can fail, and be made to)
 #include <cstdint>            // int16_t, uint64_t
 #include <cstdio>             // printf, fopen
 #include <cstdlib>            // atexit
 #include <cstring>            // strerror
 #include <mutex>              // the queue and the played count, shared with the feeder
-#include <thread>             // the feeder
-#include "monoclock.h"        // monotonicSeconds: the clock between readings and without sound
+#include <thread>             // sleep_for
+#include "monoclock.h"        // monotonicSeconds: the feeder's restarts
+#include "sound_clock.h"      // the clock that follows the sound: this layer reports to it
 
 static const int QUEUE_BUFFERS = 8;          // chunks queued ahead of the playing one
 static const int CHUNK_FRAMES = 8192;        // frames per chunk: 186 ms at 44.1 kHz
-static const double SLEW_TIME = 0.5;         // seconds in which the clock takes up an error
-static const double MAX_SLEW = 0.1;          // the clock's pace stays within 1 +- this
-static const double FAR = 0.1;               // an error larger than this is not slewed away
 
 static ALCdevice *device = nullptr;
 static ALCcontext *context = nullptr;
@@ -64,25 +66,29 @@ static int channels = 0;
 static int16_t pcm[CHUNK_FRAMES * 2];        // one decoded chunk, mono or stereo
 static char trackName[256];                  // the track's path, for messages
 static LPALGETSOURCEDVSOFT getOffsetLatency = nullptr;   // AL_SOFT_source_latency, when offered
-static double reportHold = 0.05;             // how long a reported position is carried forward
+static bool canSeeDisconnect = false;        // the device offers ALC_EXT_disconnect
 
 // Shared with the feeder thread, under queueLock.
 static std::mutex queueLock;
-// A pointer, not an object: a process that ends while the music plays (exit from a fatal X or
-// toolkit error) must never meet a joinable thread's destructor, which would abort it.
-static std::thread *feeder = nullptr;
+// A plain thread, never a joinable object: a process that ends while the music plays (exit from
+// a fatal X or toolkit error) must never meet a joinable thread's destructor, which aborts it.
+static pthread_t feeder;
+static bool feederRunning = false;
 static std::atomic<bool> stopping{false};    // the feeder ends at its next turn
+static std::atomic<bool> lost{false};        // the output is gone: nothing plays any more
 static uint64_t unqueuedFrames = 0;          // frames of the buffers already played and taken off
 static bool decoderDone = false;             // the last chunk is queued: nothing more will come
+// Buffers at the head of the queue that will play or have played: those queued while the
+// source was seen playing inside its queue. A stopped source reports every buffer as
+// processed, also one queued in the instant its mixer reached the end, which never played.
+static int confirmed = 0;
+static double restartedAt = -1;              // when the feeder last restarted a stopped source ...
+static double restartedWith = 0;             // ... with this many seconds of sound queued
 
-// The main thread's clock.
-enum ClockMode { STILL, FREE, FOLLOWING };   // not started, monotonic alone, following the sound
-static ClockMode mode = STILL;
-static bool soundHeard = false;              // the first sample has been heard
-static double clockTime = 0;                 // the clock's reading ...
-static double clockAt = 0;                   // ... at this monotonic time
-static double reportPos = -1;                // the last position the sound reported ...
-static double reportAt = 0;                  // ... first seen at this monotonic time
+// The main thread's side.
+static bool following = false;               // the track plays: its positions are reported
+static bool saidLost = false;                // the lost output was said
+static double lastHeard = -1;                // the position reported last
 
 // Decodes up to CHUNK_FRAMES frames into pcm; fewer only at the end of the stream (or where it
 // breaks off, which is said once).
@@ -139,23 +145,71 @@ static void unqueuePlayed(int count)
         int i = slotOf(buffer);
         unqueuedFrames += (uint64_t)bufferFrames[i];
         bufferFrames[i] = 0;
+        confirmed--;
     }
+}
+
+// Whether the output is still there, where OpenAL can say (ALC_EXT_disconnect).
+static bool outputConnected()
+{
+    ALCint connected = ALC_TRUE;
+    if (canSeeDisconnect)
+        alcGetIntegerv(device, ALC_CONNECTED, 1, &connected);
+    return connected != ALC_FALSE;
+}
+
+// One look at the source (under queueLock): its state, and the buffers it has finished, of
+// which only the confirmed ones count (the rest never played). A source playing inside its
+// queue will play everything queued so far.
+static ALint lookAtSource(ALint *processed)
+{
+    ALint state = 0, queued = 0;
+    alGetSourcei(source, AL_SOURCE_STATE, &state);
+    alGetSourcei(source, AL_BUFFERS_PROCESSED, processed);
+    alGetSourcei(source, AL_BUFFERS_QUEUED, &queued);
+    if (state == AL_PLAYING && *processed < queued)
+        confirmed = queued;
+    *processed = std::min(*processed, confirmed);
+    return state;
+}
+
+// Plays a source that has stopped with buffers still to play (it ran dry while a chunk was
+// being decoded), from the first of them. One that stops again at once, far from the end of
+// what it was given, has lost its output.
+static void restartStopped()
+{
+    ALint queued = 0;
+    alGetSourcei(source, AL_BUFFERS_QUEUED, &queued);
+    if (queued == 0)
+        return;
+    double now = monotonicSeconds();
+    if (restartedAt >= 0 && now - restartedAt < restartedWith - 0.05) {
+        lost = true;
+        return;
+    }
+    restartedAt = now;
+    restartedWith = 0;
+    for (int i = 0; i < QUEUE_BUFFERS; i++)
+        restartedWith += (double)bufferFrames[i] / (double)rate;
+    confirmed = 0;
+    alSourcePlay(source);
 }
 
 // The feeder: every 10 ms, takes the played buffers off the queue and refills them. A source
 // that ran dry (a machine too busy to feed it) goes on where the sound broke off, and nothing
-// is played twice. OpenAL counts every buffer of a stopped source as processed, also one
-// queued after it stopped, and a stopped source starts again from the head of its queue. So
-// no buffer is left on a stopped source's queue unplayed unless the source starts at once:
-// after each chunk is queued the state is read, and if the source has stopped, everything
-// queued before that chunk has played; it comes off, and the source starts with the chunk.
-static void feed()
+// is played twice or lost: only buffers that played come off, and a stopped source is started
+// again after the chunks are queued. A lost output ends it: nothing more is decoded.
+static void *feed(void *)
 {
-    while (!stopping) {
+    while (!stopping && !lost) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         std::unique_lock<std::mutex> lock(queueLock);
+        if (!outputConnected()) {
+            lost = true;
+            break;
+        }
         ALint processed = 0;
-        alGetSourcei(source, AL_BUFFERS_PROCESSED, &processed);
+        ALint state = lookAtSource(&processed);
         unqueuePlayed(processed);
         for (int i = freeSlot(); i >= 0 && !decoderDone && !stopping; i = freeSlot()) {
             // The position never depends on the queue's tail, so the frame's reading goes on
@@ -167,27 +221,25 @@ static void feed()
             if (frames == 0)
                 break;
             queueDecoded(i, frames);
-            ALint state = 0, queued = 0;
-            alGetSourcei(source, AL_SOURCE_STATE, &state);
-            if (state == AL_STOPPED) {
-                alGetSourcei(source, AL_BUFFERS_QUEUED, &queued);
-                unqueuePlayed(queued - 1);
-                alSourcePlay(source);
-            }
+            state = lookAtSource(&processed);
+        }
+        if (state == AL_STOPPED && !stopping) {
+            unqueuePlayed(processed);   // every confirmed buffer has played
+            restartStopped();
         }
     }
+    return nullptr;
 }
 
 // Ends the feeder and waits for it. Also run at exit, so a process that ends during playback
 // never has the feeder inside OpenAL while the library shuts down.
 static void stopFeeder()
 {
-    if (!feeder)
+    if (!feederRunning)
         return;
     stopping = true;
-    feeder->join();
-    delete feeder;
-    feeder = nullptr;
+    pthread_join(feeder, nullptr);
+    feederRunning = false;
 }
 
 // Releases the OpenAL objects and the decoder; the device stays open.
@@ -265,20 +317,20 @@ void loadSoundTrack(const char *path)
         releaseTrack();
         return;
     }
-    // The offset with the output's latency, where OpenAL offers it; a reported position is
-    // carried forward for at most two mixer updates.
+    // The offset with the output's latency, where OpenAL offers it.
     getOffsetLatency = nullptr;
     if (alIsExtensionPresent("AL_SOFT_source_latency"))
         getOffsetLatency = (LPALGETSOURCEDVSOFT)alGetProcAddress("alGetSourcedvSOFT");
-    ALCint refresh = 0;
-    alcGetIntegerv(device, ALC_REFRESH, 1, &refresh);
-    reportHold = refresh > 0 ? 2.0 / refresh : 0.05;
+    canSeeDisconnect = alcIsExtensionPresent(device, "ALC_EXT_disconnect");
     // Stereo goes to left and right as it is, not placed in a virtual room.
     if (alIsExtensionPresent("AL_SOFT_direct_channels"))
         alSourcei(source, AL_DIRECT_CHANNELS_SOFT, AL_TRUE);
 
     unqueuedFrames = 0;
     decoderDone = false;
+    confirmed = 0;
+    restartedAt = -1;
+    lost = false;
     bool more = true;
     int queued = 0;
     for (int i = 0; i < QUEUE_BUFFERS; i++)
@@ -291,33 +343,43 @@ void loadSoundTrack(const char *path)
     trackReady = queued > 0;   // an empty track plays as silence of no length
 }
 
-// Starts the track from its first sample, and the feeder; without a track, the clock alone.
-void playSoundTrack()
+// Starts the track from its first sample, and the feeder; the demo clock starts with it, and
+// waits at 0 until the first sample is heard. Without a track, the clock runs on its own.
+void startMusicAndClock()
 {
-    clockTime = 0;
-    clockAt = monotonicSeconds();
-    reportPos = -1;
-    soundHeard = false;
+    double now = monotonicSeconds();
+    soundClockStart(now);
+    following = false;
+    saidLost = false;
+    lastHeard = -1;
     if (!trackReady) {
-        mode = FREE;
+        soundClockRunOn(now);
         return;
     }
-    mode = FOLLOWING;
     stopping = false;
-    alSourcePlay(source);
-    try {
-        feeder = new std::thread(feed);
-    } catch (const std::exception &) {   // no thread: the queued seconds play, then the clock runs on
-        printf("SOUND: [%s] no thread to stream the music; it stops after its first seconds\n", trackName);
+    feederRunning = pthread_create(&feeder, nullptr, feed, nullptr) == 0;
+    if (!feederRunning) {
+        // Its first seconds would play and stop, and the picture with them: none of it.
+        printf("SOUND: [%s] no thread to stream the music; the music could not be played, the demo runs silently\n",
+               trackName);
+        releaseTrack();
+        soundClockRunOn(now);
+        return;
     }
     static bool stopAtExit = false;
     if (!stopAtExit)
         atexit(stopFeeder);
     stopAtExit = true;
+    {
+        std::lock_guard<std::mutex> lock(queueLock);
+        alSourcePlay(source);
+    }
+    following = true;
+    soundClockStalled(now);
 }
 
 // The position being heard, from this frame's reading of the source (under queueLock); false
-// when the source is not playing.
+// when the source is not playing, with `ended` when it has played the whole track.
 static bool readHeard(double *heard, bool *ended)
 {
     ALint state = 0;
@@ -339,57 +401,36 @@ static bool readHeard(double *heard, bool *ended)
     return true;
 }
 
-// Advances the clock to now, following the sound (see the top of this file).
-void updateSound()
+// Reports to the clock what is heard at `now` (see the top of this file).
+void reportSoundHeard(double now)
 {
-    double now = monotonicSeconds();
-    double dt = now - clockAt;
-    clockAt = now;
-    if (mode == STILL)
+    if (!following)
         return;
-    if (mode == FREE) {
-        clockTime += dt;
+    if (lost || !outputConnected()) {
+        lost = true;
+        following = false;
+        soundClockRunOn(now);
+        if (!saidLost)
+            printf("SOUND: the sound output is gone (OpenAL lost its device); the rest of the show plays silently\n");
+        saidLost = true;
         return;
     }
     double heard = 0;
     bool ended = false;
     if (!readHeard(&heard, &ended)) {
-        if (ended)
-            mode = FREE;   // the track has played out: on from here at the pace of real time
-        if (ended && soundHeard)
-            clockTime += dt;
-        return;   // dry, or not started: the clock stands with the sound
-    }
-    // A reading that has not moved since the last report is carried forward by the time since;
-    // a report that moves at every frame is used as it is.
-    if (heard != reportPos) {
-        reportPos = heard;
-        reportAt = now;
-    }
-    double sound = reportPos + std::min(now - reportAt, reportHold);
-    if (!soundHeard) {
-        if (sound <= 0)
-            return;   // the first sample is not heard yet: the picture waits at 0
-        soundHeard = true;
-        clockTime = sound;
+        if (ended) {
+            following = false;   // the track has played out: on from here at the pace of real time
+            soundClockRunOn(now);
+        } else {
+            soundClockStalled(now);   // dry, or not started: the clock stands with the sound
+        }
         return;
     }
-    double predicted = clockTime + dt;
-    double error = sound - predicted;
-    if (error > FAR)
-        clockTime = sound;   // far behind the sound: forward at once
-    else if (error < -FAR)
-        ;                    // far ahead (the sound stalled): stand until it comes near
-    else {
-        double pull = error * std::min(1.0, dt / SLEW_TIME);
-        clockTime = predicted + std::max(-MAX_SLEW * dt, std::min(MAX_SLEW * dt, pull));
-    }
-}
-
-// This frame's reading, in seconds.
-double soundTrackTime()
-{
-    return clockTime;
+    if (heard == lastHeard)
+        return;   // no new answer: the clock runs on between the mixer's updates
+    lastHeard = heard;
+    if (heard > 0)
+        soundClockHeard(now, heard);   // before the first sample is heard the clock waits at 0
 }
 
 // Ends the feeder, stops the sound and releases the track.
@@ -397,8 +438,7 @@ void freeSoundTrack()
 {
     stopFeeder();
     releaseTrack();
-    mode = STILL;
-    clockTime = 0;
+    following = false;
 }
 
 // Closes the output.

@@ -168,7 +168,7 @@ void InitVandrel(int w, int h)
     endDecodingAhead();
 
     warmUp();
-    StartDemoClock();
+    StartShow();
 }
 
 // Draws the scenes whose windows hold `time`. Every row is tested on its own, in this order,
@@ -217,7 +217,7 @@ void FreeVandrel()
 {
     freeRenderer(render);
     freeSky();
-    StopDemoClock();
+    EndShow();
     // The scenes in the order they were initialised.
     freeAntScene();
     freeMolScene();

@@ -25,6 +25,7 @@ void selectPostProcess(double time);
 //   vandrel_glut     its own module         GLEW, the music as the clock, "zero.png"
 void PrepareVandrel();         // first step of InitVandrel (GL entry points where a program loads them)
 const char *FallbackLogoFile(); // the logo loaded after the four as zerotex; nullptr: none (0)
-void StartDemoClock();         // last step of InitVandrel: demo time 0 from here (or the music starts)
+void StartShow();              // last step of InitVandrel: demo time 0 from here; vandrel_glut also opens
+                               // its sound device and starts the music here
 double ReadDemoClock();        // the demo time of this frame, in seconds; read once per PlayVandrel
-void StopDemoClock();          // in FreeVandrel right after freeSky (releases the music where there is one)
+void EndShow();                // in FreeVandrel right after freeSky; vandrel_glut releases the music here

@@ -22,12 +22,21 @@
  *                 it reports (default 0: what it takes is heard at once)
  * drift_ppm       plays in real time instead, as a sound card does, from its start on at its
  *                 rate off by this many parts per million of the system's monotonic clock
- *                 (a card's crystal); its delay is what it has queued and the latency
+ *                 (a card's crystal); its delay is what it has queued and the latency; once
+ *                 it has played all it got, its next position query reports an underrun
+ * eintr_after     after this many frames have been consumed, the next write fails once with
+ *                 -EINTR, as a write cut short by a signal (-1, default: never)
+ *
+ * While the environment variable VANDREL_TESTDEV_EXTRA_DELAY holds a number, that many frames
+ * are added to every delay it reports: a test changes the device's answers as it plays (one
+ * odd report, a stream moved to another output).
  */
 #include <alsa/asoundlib.h>
 #include <alsa/pcm_external.h>
+#include <poll.h>
 #include <stdlib.h>
 #include <time.h>
+#include <unistd.h>
 
 typedef struct {
     snd_pcm_ioplug_t io;
@@ -39,10 +48,13 @@ typedef struct {
     int xrun_pending;
     long gone_after;
     long latency;
+    long eintr_after;
+    int eintr_pending;
     int realtime;                 /* plays at its rate instead of at once (drift_ppm given) */
     double speed;                 /* frames played per frame of the monotonic clock's time */
     double started_at;            /* when it started, in monotonic seconds */
     snd_pcm_uframes_t queued;     /* frames written since the last prepare (real time) */
+    int pipe_fds[2];              /* a descriptor always ready, for ALSA's waits */
 } testdev_t;
 
 static double monotonic_seconds(void)
@@ -98,8 +110,11 @@ static snd_pcm_sframes_t testdev_pointer(snd_pcm_ioplug_t *io)
         dev->xrun_pending = 0;
         return -EPIPE;
     }
-    if (dev->realtime)
+    if (dev->realtime) {
+        if (dev->running && (monotonic_seconds() - dev->started_at) * dev->io.rate * dev->speed > (double)dev->queued)
+            return -EPIPE;   /* ran dry */
         return testdev_played(dev);
+    }
     return dev->position;    /* counted up to ALSA's boundary (flag below), never ambiguous */
 }
 
@@ -112,6 +127,10 @@ static snd_pcm_sframes_t testdev_transfer(snd_pcm_ioplug_t *io, const snd_pcm_ch
     (void)offset;
     if (testdev_gone(dev))
         return -ENODEV;
+    if (dev->eintr_pending && dev->total + (long)testdev_played(dev) >= dev->eintr_after) {
+        dev->eintr_pending = 0;
+        return -EINTR;
+    }
     if (dev->realtime) {
         dev->queued += size;
         return size;
@@ -144,12 +163,17 @@ static int testdev_delay(snd_pcm_ioplug_t *io, snd_pcm_sframes_t *delayp)
     testdev_t *dev = io->private_data;
     if (testdev_gone(dev))
         return -ENODEV;
-    *delayp = dev->latency + (dev->realtime ? (snd_pcm_sframes_t)(dev->queued - testdev_played(dev)) : 0);
+    const char *extra = getenv("VANDREL_TESTDEV_EXTRA_DELAY");
+    *delayp = dev->latency + (dev->realtime ? (snd_pcm_sframes_t)(dev->queued - testdev_played(dev)) : 0) +
+              (extra ? atol(extra) : 0);
     return 0;
 }
 
 static int testdev_close(snd_pcm_ioplug_t *io)
 {
+    testdev_t *dev = io->private_data;
+    close(dev->pipe_fds[0]);
+    close(dev->pipe_fds[1]);
     free(io->private_data);
     return 0;
 }
@@ -169,7 +193,7 @@ SND_PCM_PLUGIN_DEFINE_FUNC(vandrel_test)
 {
     snd_config_iterator_t i, next;
     long buffer_frames = 4096, period_frames = 0, xrun_after = -1, channels = 2, rate = 0;
-    long gone_after = -1, latency = 0, drift_ppm = 0;
+    long gone_after = -1, latency = 0, drift_ppm = 0, eintr_after = -1;
     int realtime = 0;
     (void)root;
     snd_config_for_each(i, next, conf) {
@@ -186,7 +210,8 @@ SND_PCM_PLUGIN_DEFINE_FUNC(vandrel_test)
                      : !strcmp(id, "rate") ? &rate
                      : !strcmp(id, "gone_after") ? &gone_after
                      : !strcmp(id, "latency_frames") ? &latency
-                     : !strcmp(id, "drift_ppm") ? &drift_ppm : NULL;
+                     : !strcmp(id, "drift_ppm") ? &drift_ppm
+                     : !strcmp(id, "eintr_after") ? &eintr_after : NULL;
         realtime |= target == &drift_ppm;
         if (!target || snd_config_get_integer(n, target) < 0) {
             SNDERR("vandrel_test: bad field %s", id);
@@ -204,6 +229,8 @@ SND_PCM_PLUGIN_DEFINE_FUNC(vandrel_test)
     dev->xrun_pending = xrun_after >= 0;
     dev->gone_after = gone_after;
     dev->latency = latency;
+    dev->eintr_after = eintr_after;
+    dev->eintr_pending = eintr_after >= 0;
     dev->realtime = realtime;
     dev->speed = 1.0 + (double)drift_ppm * 1e-6;
     dev->io.version = SND_PCM_IOPLUG_VERSION;
@@ -211,8 +238,18 @@ SND_PCM_PLUGIN_DEFINE_FUNC(vandrel_test)
     dev->io.callback = &testdev_callbacks;
     dev->io.private_data = dev;
     dev->io.flags = SND_PCM_IOPLUG_FLAG_BOUNDARY_WA;
+    /* A write that waits for room polls a descriptor that is always ready and looks again: a
+     * device playing in real time frees room as it plays, and no wait hangs for ever. */
+    if (pipe(dev->pipe_fds) < 0) {
+        free(dev);
+        return -errno;
+    }
+    dev->io.poll_fd = dev->pipe_fds[1];
+    dev->io.poll_events = POLLOUT;
     int err = snd_pcm_ioplug_create(&dev->io, name, stream, mode);
     if (err < 0) {
+        close(dev->pipe_fds[0]);
+        close(dev->pipe_fds[1]);
         free(dev);
         return err;
     }

@@ -7,6 +7,7 @@ file(MAKE_DIRECTORY ${SOUND_TEST_DIR})
 file(WRITE ${SOUND_TEST_DIR}/wave.conf "[general]\ndrivers = wave\nsample-type = int16\nchannels = stereo\n"
   "period_size = 512\ndither = false\noutput-limiter = false\nhrtf = false\n[wave]\nfile = ${SOUND_TEST_DIR}/out.wav\n")
 file(WRITE ${SOUND_TEST_DIR}/none.conf "[general]\ndrivers = wave\n[wave]\nfile =\n")
+file(WRITE ${SOUND_TEST_DIR}/pulse.conf "[general]\ndrivers = pulse\n")
 
 # The real glut_main with stand-ins for the director.
 add_executable(glutloop src/glut_main.cpp src/allocator.cpp src/runfolder.cpp tests/glutloop_doubles.cpp)
@@ -24,10 +25,14 @@ add_dependencies(test_glut_program glutloop vandrel_glut)
 # The sound and the director's GLUT part, in process (a freeglut window for the GL tests).
 vandrel_test(test_glut SOURCES tests/test_glut.cpp src/glut_director.cpp content/oggwrite.cpp
   LIBS vandrel_core_glut vandrel_sound PkgConfig::VORBISENC GL SHARED TIMEOUT 300
-  ENV ALSOFT_CONF=${SOUND_TEST_DIR}/wave.conf GTEST_FILTER=-NoSoundDevice.*)
+  ENV ALSOFT_CONF=${SOUND_TEST_DIR}/wave.conf GTEST_FILTER=-NoSoundDevice.*:LostOutput.*)
 target_include_directories(test_glut PRIVATE ${CMAKE_SOURCE_DIR}/content)
-# The test can hide AL_SOFT_source_latency from the sound layer, to run its clock without it.
-target_link_options(test_glut PRIVATE -Wl,--wrap=alIsExtensionPresent)
+# The test can hide AL_SOFT_source_latency from the sound layer, to run its clock without it,
+# and refuse the feeder its thread.
+target_link_options(test_glut PRIVATE -Wl,--wrap=alIsExtensionPresent -Wl,--wrap=pthread_create)
 target_compile_definitions(test_glut PRIVATE WAVE_OUT="${SOUND_TEST_DIR}/out.wav")
 vandrel_test_run(test_glut_nodevice test_glut GL SHARED TIMEOUT 120 ENV ALSOFT_CONF=${SOUND_TEST_DIR}/none.conf
   FILTER NoSoundDevice.*)
+# A PulseAudio server of the test's own, stopped mid-show.
+vandrel_test_run(test_glut_lost test_glut GL SHARED TIMEOUT 120 ENV ALSOFT_CONF=${SOUND_TEST_DIR}/pulse.conf
+  FILTER LostOutput.*)

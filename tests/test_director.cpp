@@ -35,9 +35,9 @@ const char *FallbackLogoFile()
     calls.push_back("FallbackLogoFile");
     return fallbackFile;
 }
-void StartDemoClock() { calls.push_back("StartDemoClock"); }
+void StartShow() { calls.push_back("StartShow"); }
 double ReadDemoClock() { calls.push_back("ReadDemoClock"); return clockValue; }
-void StopDemoClock() { calls.push_back("StopDemoClock"); }
+void EndShow() { calls.push_back("EndShow"); }
 
 void initSky()
 {
@@ -168,7 +168,7 @@ TEST_F(Director, InitialisesInOrderAndHandsEverySceneTheSharedProjection)
                                             "initAntScene", "initMolScene", "initGreetings",
                                             "initFractalScene",
                                             "initEmbryoScene", "initAtomScene",
-                                            "StartDemoClock"};
+                                            "StartShow"};
     EXPECT_EQ(order, withoutDraws(initCalls));
     EXPECT_EQ("", initOutput) << "a clean start-up prints nothing";
 
@@ -216,7 +216,7 @@ TEST_F(Director, InitialisesInOrderAndHandsEverySceneTheSharedProjection)
 // projection as built (checked above) and the off-screen framebuffer bound for the first frame.
 TEST_F(Director, WarmUpDrawsEveryStretchOnceBeforeTheClockStarts)
 {
-    size_t start = std::find(initCalls.begin(), initCalls.end(), "StartDemoClock") - initCalls.begin();
+    size_t start = std::find(initCalls.begin(), initCalls.end(), "StartShow") - initCalls.begin();
     size_t lastInit = 0;
     for (size_t i = 0; i < initCalls.size(); i++)
         if (initCalls[i].compare(0, 4, "init") == 0)
@@ -366,7 +366,7 @@ TEST_F(Director, ReleasesInOrder)
 {
     FreeVandrel();
     running = false;
-    EXPECT_EQ((std::vector<std::string>{"freeSky", "StopDemoClock", "freeAntScene", "freeMolScene", "freeGreetings",
+    EXPECT_EQ((std::vector<std::string>{"freeSky", "EndShow", "freeAntScene", "freeMolScene", "freeGreetings",
                                         "freeFractalScene", "freeEmbryoScene", "freeAtomScene"}), calls);
     EXPECT_TRUE(rendererGoneAtFreeSky) << "the renderer is released before the sky";
 }

@@ -7,7 +7,8 @@
 // playback; broken tracks and a missing device; and, in a real freeglut window, the fifth logo
 // on the overlay unit.
 #include "vandrel.h"        // the hooks under test, InitVandrel, selectPostProcess, zerotex
-#include "glut_sound.h"     // updateSound, soundTrackTime: the clock without the frames' lead
+#include "glut_sound.h"     // reportSoundHeard: the sound's reports to the clock
+#include "sound_clock.h"    // soundClockTime: the clock without the frames' lead
 #include "monoclock.h"      // monotonicSeconds
 #include "gl.h"             // GL queries (GLEW: this core is the GLUT program's)
 #include <GL/freeglut.h>    // the window the GL test draws in
@@ -18,7 +19,11 @@
 #include "test_util.h"      // makeTempDir, fileBytes, captureStdout
 
 #include <fcntl.h>          // open: the track's pipe
+#include <pthread.h>        // the feeder's start, which a test makes fail
+#include <signal.h>         // kill: the test's own sound server
 #include <sys/stat.h>       // mkdir, stat, mkfifo
+#include <sys/wait.h>       // waitpid
+#include <time.h>           // the process's CPU time
 #include <unistd.h>         // chdir, getcwd, usleep, write
 #include <atomic>
 #include <fstream>
@@ -35,6 +40,17 @@ extern "C" ALboolean __wrap_alIsExtensionPresent(const ALchar *name)
     return __real_alIsExtensionPresent(name);
 }
 
+// The sound layer's feeder thread can be refused, as a process limit would (tests/glut.cmake
+// wraps pthread_create for this program).
+static bool refuseThreads = false;
+extern "C" int __real_pthread_create(pthread_t *, const pthread_attr_t *, void *(*)(void *), void *);
+extern "C" int __wrap_pthread_create(pthread_t *thread, const pthread_attr_t *attr, void *(*run)(void *), void *arg)
+{
+    if (refuseThreads)
+        return EAGAIN;
+    return __real_pthread_create(thread, attr, run, arg);
+}
+
 namespace {
 
 // Starts the demo's clock as the program does, in a scratch folder of its own whose
@@ -48,7 +64,7 @@ std::string startDemoIn(F makeTrack)
     char cwd[4096];
     EXPECT_NE(getcwd(cwd, sizeof cwd), nullptr);
     EXPECT_EQ(chdir(dir.c_str()), 0);
-    std::string said = captureStdout([] { StartDemoClock(); });
+    std::string said = captureStdout([] { StartShow(); });
     EXPECT_EQ(chdir(cwd), 0);
     return said;
 }
@@ -148,8 +164,9 @@ Reading readClock()
     Reading r;
     r.bytesBefore = fileSize(WAVE_OUT);
     r.before = monotonicSeconds();
-    updateSound();
-    r.time = soundTrackTime();
+    double now = monotonicSeconds();
+    reportSoundHeard(now);
+    r.time = soundClockTime(now);
     r.after = monotonicSeconds();
     r.bytesAfter = fileSize(WAVE_OUT);
     return r;
@@ -228,7 +245,7 @@ TEST(GlutSound, WhatPlaysIsTheDecodedTrackThenSilence)
         ASSERT_EQ(track.pcm.frames(), (size_t)(c.rate * c.seconds));
         EXPECT_EQ(startDemoWith(track.bytes), "");
         framesUntil(c.seconds + 0.3);
-        StopDemoClock();
+        EndShow();
 
         Wave out = readWave(WAVE_OUT);
         EXPECT_EQ(out.rate, c.rate) << "the mixer runs at the track's rate";
@@ -262,7 +279,7 @@ TEST(GlutSound, DemoTimeFollowsTheSoundSmoothlyLessTheOutputLatency)
         startDemoWith(track.bytes);
         double latency = extension ? outputLatency() : 0;
         std::vector<Reading> readings = readingsUntil(2.8, 0.005);
-        StopDemoClock();
+        EndShow();
         hideSourceLatency = false;
         if (extension) {
             EXPECT_GT(latency, 0.005) << "the wave writer reports all but one of its periods as latency";
@@ -344,7 +361,7 @@ TEST(GlutSound, ASourceThatRanDryGoesOnWhereItStoppedAndTheClockWaitsForIt)
     }
     resume = true;
     writer.join();
-    StopDemoClock();
+    EndShow();
 
     Wave out = readWave(WAVE_OUT);
     ASSERT_EQ(out.channels, 2);
@@ -422,11 +439,12 @@ TEST(GlutSound, DemoTimeKeepsRisingPastTheEndOfTheTrack)
     Reading b = readClock();
     EXPECT_TRUE(pacedLikeTheClock(a, b, 0)) << b.time - a.time << " s in " << b.before - a.after << " to "
                                             << b.after - a.before << " s";
-    StopDemoClock();
+    EndShow();
 }
 
 // The director's reading runs one frame interval ahead of the sound layer's clock: the
-// frame reaches the screen about that much later.
+// frame reaches the screen about that much later. The clock is read for the instant just
+// before the director's reading, so that the comparison needs no slack for a busy machine.
 TEST(GlutSound, EachFrameShowsTheSoundOfTheMomentItReachesTheScreen)
 {
     Track track = chirpTrack(2, 44100, 2.0);
@@ -436,23 +454,22 @@ TEST(GlutSound, EachFrameShowsTheSoundOfTheMomentItReachesTheScreen)
         double before = monotonicSeconds();
         double shown = ReadDemoClock();
         double after = monotonicSeconds();
-        updateSound();
-        double heard = soundTrackTime();
+        double heard = soundClockTime(before);
         EXPECT_GE(shown, last) << "frame " << frame;
         last = shown;
         if (frame > 0) {
             shortest = std::min(shortest, before - previousAfter);
-            longest = std::max(longest, monotonicSeconds() - previousBefore);
+            longest = std::max(longest, after - previousBefore);
         }
         if (frame >= 30 && heard > 0.1) {
-            EXPECT_TRUE(shown - heard >= shortest - 1e-3 && shown - heard <= longest)
+            EXPECT_TRUE(shown - heard >= shortest && shown - heard <= longest + (after - before))
                 << "frame " << frame << ": " << shown - heard << " s ahead, frames " << shortest << " to " << longest << " s apart";
         }
         previousBefore = before;
         previousAfter = after;
         usleep(10000);
     }
-    StopDemoClock();
+    EndShow();
 }
 
 // A process that ends while the music plays ends as it asked, however its feeder stands.
@@ -469,12 +486,12 @@ TEST(GlutSoundDeathTest, AnExitDuringPlaybackEndsTheProcessCleanly)
         testing::ExitedWithCode(3), "");
 }
 
-// Starts the demo with a bad track: one line names the file, and the demo time runs at the
-// pace of real time from 0.
-void expectSilentDemoOnAClock(const std::string &said, const char *what)
+// The demo without its music: one line says why, and the demo time runs at the pace of real
+// time from 0.
+void expectClockOnItsOwn(const std::string &said, const std::vector<std::string> &words, const char *what)
 {
-    EXPECT_NE(said.find("SOUND: [data/mantra.ogg]"), std::string::npos) << what << ": " << said;
-    EXPECT_NE(said.find("the demo runs silently"), std::string::npos) << what << ": " << said;
+    for (const std::string &w : words)
+        EXPECT_NE(said.find(w), std::string::npos) << what << ": " << said;
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << what << ": " << said;
     Reading a = readClock();
     usleep(150000);
@@ -482,32 +499,95 @@ void expectSilentDemoOnAClock(const std::string &said, const char *what)
     EXPECT_GE(a.time, 0) << what;
     EXPECT_LT(a.time, 0.1) << what << ": the clock starts at 0 when the music would have";
     EXPECT_TRUE(pacedLikeTheClock(a, b, 0)) << what << ": " << b.time - a.time << " s";
-    StopDemoClock();
+    EndShow();
 }
 
-TEST(GlutSound, BrokenOrMissingTrackRunsTheDemoSilentlyOnAClock)
+TEST(GlutSound, WithoutItsMusicTheDemoRunsSilentlyOnAClock)
 {
     Track good = chirpTrack(2, 44100, 0.5);
-    expectSilentDemoOnAClock(startDemoWith("this is not music at all"), "text");
-    expectSilentDemoOnAClock(startDemoWith(good.bytes.substr(0, 200)), "cut inside the headers");
-    expectSilentDemoOnAClock(startDemoWith("", false), "missing");
     Track surround = chirpTrack(6, 44100, 0.3);
-    expectSilentDemoOnAClock(startDemoWith(surround.bytes), "six channels");
+    const std::vector<std::string> badTrack = {"SOUND: [data/mantra.ogg]", "the demo runs silently"};
+    struct Case { const char *what; std::string bytes; bool exists, threads; std::vector<std::string> words; };
+    const Case cases[] = {
+        {"text", "this is not music at all", true, true, badTrack},
+        {"cut inside the headers", good.bytes.substr(0, 200), true, true, badTrack},
+        {"missing", "", false, true, badTrack},
+        {"six channels", surround.bytes, true, true, badTrack},
+        {"no thread to stream it", good.bytes, true, false,
+         {"SOUND: [data/mantra.ogg] no thread", "the music could not be played"}},
+    };
+    for (const Case &c : cases) {
+        refuseThreads = !c.threads;
+        std::string said = startDemoWith(c.bytes, c.exists);
+        refuseThreads = false;
+        expectClockOnItsOwn(said, c.words, c.what);
+    }
 }
 
 // With ALSOFT_CONF pointing at an output that cannot open (tests/glut.cmake).
 TEST(NoSoundDevice, DemoRunsSilentlyOnAClock)
 {
     Track track = chirpTrack(2, 44100, 0.5);
+    expectClockOnItsOwn(startDemoWith(track.bytes), {"SOUND: no sound device"}, "no device");
+}
+
+// With ALSOFT_CONF naming PulseAudio (tests/glut.cmake): a sound server of the test's own,
+// stopped in the middle of the music, as a server that dies or an output unplugged. One line
+// says so; the demo time goes on at the pace of real time (no frame holds it for longer than
+// a frame), and the sound layer does not decode the rest of the track at full speed.
+TEST(LostOutput, TheDemoGoesOnSilentlyWhenTheSoundServerStops)
+{
+    std::string runtime = makeTempDir("glut-pulse");
+    std::string socket = runtime + "/native";
+    pid_t server = fork();
+    ASSERT_GE(server, 0);
+    if (server == 0) {
+        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        execlp("pulseaudio", "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+               "-L", "module-null-sink sink_name=lost", "-L", ("module-native-protocol-unix socket=" + socket).c_str(),
+               (char *)nullptr);
+        _exit(127);
+    }
+    struct stat st;
+    for (int i = 0; i < 100 && stat(socket.c_str(), &st) != 0; i++)
+        usleep(50000);
+    ASSERT_EQ(stat(socket.c_str(), &st), 0) << "PulseAudio did not start";
+    setenv("PULSE_SERVER", ("unix:" + socket).c_str(), 1);
+    Track track = chirpTrack(2, 44100, 40.0);
     std::string said = startDemoWith(track.bytes);
-    EXPECT_NE(said.find("SOUND: no sound device"), std::string::npos) << said;
-    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
-    Reading a = readClock();
-    usleep(150000);
-    Reading b = readClock();
-    EXPECT_LT(a.time, 0.1);
-    EXPECT_TRUE(pacedLikeTheClock(a, b, 0)) << b.time - a.time << " s";
-    StopDemoClock();
+    std::vector<double> times = framesUntil(1.5);
+    ASSERT_GT(times.back(), 1.5) << "the music did not start: " << said;
+
+    kill(server, SIGKILL);
+    waitpid(server, nullptr, 0);
+    timespec cpu0;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu0);
+    testing::internal::CaptureStdout();
+    double from = monotonicSeconds(), previousAt = from, previous = ReadDemoClock(), longestHold = 0;
+    while (monotonicSeconds() < from + 5) {
+        usleep(15000);
+        double at = monotonicSeconds(), t = ReadDemoClock();
+        if (t <= previous)
+            longestHold = std::max(longestHold, at - previousAt);
+        else
+            previousAt = at;
+        previous = t;
+    }
+    double lastAt = monotonicSeconds(), last = ReadDemoClock();
+    timespec cpu1;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu1);
+    std::string afterLoss = testing::internal::GetCapturedStdout();
+    EndShow();
+    unsetenv("PULSE_SERVER");
+
+    EXPECT_EQ(afterLoss, "SOUND: the sound output is gone (OpenAL lost its device); the rest of the show plays silently\n");
+    EXPECT_LE(longestHold, 0.05) << "the picture held";
+    EXPECT_NEAR(last - times.back(), lastAt - from, 0.25) << "the demo time did not go on at the pace of real time";
+    double cpu = (double)(cpu1.tv_sec - cpu0.tv_sec) + (double)(cpu1.tv_nsec - cpu0.tv_nsec) * 1e-9;
+    EXPECT_LT(cpu, 0.25) << "seconds of CPU time in 5 s after the loss";
 }
 
 // Width of a PNG from its header.

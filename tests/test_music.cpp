@@ -598,30 +598,76 @@ TEST_F(Music, TheStreamPlaysAtItsOwnRateOrNotAtAll)
     EXPECT_EQ(exact.said, "");
     EXPECT_TRUE(exact.deviceAfterInit);
     expectStreamThenSilence(exact.written, decodeAll(path), exact.chunkBytes);
+
 }
 
-// Demo time 0 is the moment the first sample is heard: a device that reports half a second
-// between the end of its queue and the listener (and has taken the 4096 frames queued)
-// hears the first sample 0.5 s - 4096 frames after the first top-up, and the clock starts
-// there. A device that reports no delay at all (everything heard at once, which no device
-// can) leaves the clock where it started.
+// "default" as the test device playing in real time (tests/alsa_testdev.c), with its fields.
+void useRealtimeDevice(const std::string &fields)
+{
+    useAlsa("pcm_type.vandrel_test { lib \"" VANDREL_TESTDEV "\" }\n"
+            "pcm.!default { type vandrel_test buffer_frames 16384 " + fields + " }\n");
+}
+
+// Opens `path` on that device with `fields`, and starts the demo clock as the program does.
+void startOnRealtimeDevice(const std::string &path, const std::string &fields)
+{
+    useRealtimeDevice(fields);
+    InitMusic(path.c_str());
+    ASSERT_NE(bx_audio, nullptr);
+    startTime();
+}
+
+// Picture minus sound now: the clock's reading less the stream's position heard (the end of
+// what was written less the device's delay), both read within half a millisecond of each
+// other, so that a test stopped between the two readings by a busy machine is not misread.
+double pictureAhead()
+{
+    double ahead = 0;
+    for (int tries = 0; tries < 50; tries++) {
+        double from = monotonicSeconds();
+        snd_pcm_sframes_t delay = 0;
+        EXPECT_GE(snd_pcm_delay(bx_audio, &delay), 0);
+        ahead = getTimeInterval() - (double)(ov_pcm_tell(&bx_music) - delay) / 44100.0;
+        if (monotonicSeconds() - from < 0.0005)
+            break;
+    }
+    return ahead;
+}
+
+// The frame loop for `seconds`: a top-up every 5 ms.
+void playFor(double seconds)
+{
+    for (double end = monotonicSeconds() + seconds; monotonicSeconds() < end;) {
+        SyncPlay();
+        usleep(5000);
+    }
+}
+
+// Demo time 0 is the moment the first sample is heard: a device playing in real time that
+// reports a fifth of a second between the end of its queue and the listener hears the first
+// sample that long after it starts (at the end of the first top-up), and its second report
+// places the clock there. A device that reports no delay at all (everything heard at once,
+// which no device can) leaves the clock where it started.
 TEST_F(Music, TheClockStartsWhenTheFirstSampleIsHeard)
 {
     std::string path = makeStream("origin.ogg", 2, 44100, 1.0);
-    struct Case { long latency; double firstHeard; bool placed; };
-    const Case cases[] = {{22050, (22050 - 4096) / 44100.0, true}, {0, 0, false}};
+    struct Case { const char *device; double firstHeard; bool placed; };
+    const Case cases[] = {{"latency_frames 8820 drift_ppm 0", 0.2, true}, {"latency_frames 0", 0, false}};
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.latency);
-        useFileDevice(scratch + "/origin.raw", "buffer_frames 4096 latency_frames " + std::to_string(c.latency));
+        SCOPED_TRACE(c.device);
+        useRealtimeDevice(c.device);
         InitMusic(path.c_str());
         ASSERT_NE(bx_audio, nullptr);
         startTime();
         double started = bx_start_time, before = monotonicSeconds();
         SyncPlay();
         double after = monotonicSeconds();
+        usleep(5000);
+        SyncPlay();
         if (c.placed) {
+            // The device counts whole frames played: its reports may lie a frame behind.
             EXPECT_GE(bx_start_time, before + c.firstHeard - 1e-6);
-            EXPECT_LE(bx_start_time, after + c.firstHeard + 1e-6);
+            EXPECT_LE(bx_start_time, after + c.firstHeard + 1.0 / 44100 + 1e-6);
             EXPECT_LT(getTimeInterval(), -c.firstHeard + 0.05) << "the first frame shows the first sample's time";
         } else {
             EXPECT_EQ(bx_start_time, started);
@@ -634,8 +680,9 @@ TEST_F(Music, TheClockStartsWhenTheFirstSampleIsHeard)
 // crystal runs 0.3 % fast or slow (2 s later a clock left alone would be 6 ms off) keeps
 // the picture within 3 ms of the sound, also when the sound reaches the listener at once
 // (then a fast card's played frames soon run ahead of the time since the writing began, by
-// more than any fixed allowance); a picture 100 ms off steps back at once, one 10 ms off
-// slews back (at most half a percent: some 5 ms a second), never by a step.
+// more than any fixed allowance); a picture moved 100 ms off steps back at once (the report
+// agrees with the one before on where the sound is), one 10 ms off slews back (at most half a
+// percent: some 5 ms a second), never by a step.
 TEST_F(Music, TheClockFollowsTheSoundHeard)
 {
     std::string path = makeStream("follow.ogg", 2, 44100, 8.0);
@@ -651,26 +698,10 @@ TEST_F(Music, TheClockFollowsTheSoundHeard)
         {"a card 0.3 % fast, heard at once", 3000, 0, 0, false},
         {"the picture 100 ms ahead", 0, 4410, 0.100, true}, {"the picture 10 ms ahead", 0, 4410, 0.010, false},
     };
-    // Picture minus sound now: the clock's reading less the stream's position heard.
-    auto pictureAhead = [] {
-        snd_pcm_sframes_t delay = 0;
-        EXPECT_GE(snd_pcm_delay(bx_audio, &delay), 0);
-        return getTimeInterval() - (double)(ov_pcm_tell(&bx_music) - delay) / 44100.0;
-    };
-    auto playFor = [](double seconds) {
-        for (double end = monotonicSeconds() + seconds; monotonicSeconds() < end;) {
-            SyncPlay();
-            usleep(5000);
-        }
-    };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        useAlsa("pcm_type.vandrel_test { lib \"" VANDREL_TESTDEV "\" }\n"
-                "pcm.!default { type vandrel_test buffer_frames 16384 latency_frames " +
-                std::to_string(c.latency) + " drift_ppm " + std::to_string(c.ppm) + " }\n");
-        InitMusic(path.c_str());
-        ASSERT_NE(bx_audio, nullptr);
-        startTime();
+        ASSERT_NO_FATAL_FAILURE(startOnRealtimeDevice(
+            path, "latency_frames " + std::to_string(c.latency) + " drift_ppm " + std::to_string(c.ppm)));
         playFor(1.2);
         EXPECT_NEAR(pictureAhead(), 0, 0.002) << "placed when the first sample is heard";
         placeStartTime(bx_start_time - c.nudge);
@@ -684,6 +715,91 @@ TEST_F(Music, TheClockFollowsTheSoundHeard)
         EXPECT_NEAR(pictureAhead(), 0, 0.003) << "the clock did not follow the sound";
         FreeMusic();
     }
+}
+
+// The device's reports as a sound server gives them: one answer 80 ms off among steady ones
+// (a loaded server, a latency changed for one answer) leaves the picture where it was; a
+// lasting change of 80 ms (the stream moved to another output) is followed at its second
+// report.
+TEST_F(Music, OneOddReportNeverMovesThePictureALastingChangeDoes)
+{
+    std::string path = makeStream("odd.ogg", 2, 44100, 6.0);
+    const long odd = 3528;   // 80 ms
+    struct Case { const char *what; bool lasting; };
+    const Case cases[] = {{"one report 80 ms off", false}, {"a lasting change of 80 ms", true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(startOnRealtimeDevice(path, "latency_frames 4410 drift_ppm 0"));
+        playFor(1.5);
+        double before = pictureAhead();
+        EXPECT_NEAR(before, 0, 0.002);
+        setenv("VANDREL_TESTDEV_EXTRA_DELAY", std::to_string(odd).c_str(), 1);
+        for (int report = 0; report < (c.lasting ? 2 : 1); report++) {
+            usleep(5000);
+            SyncPlay();
+        }
+        if (!c.lasting)
+            unsetenv("VANDREL_TESTDEV_EXTRA_DELAY");
+        // Against the sound the device now reports: the odd one gone, or the change lasting.
+        EXPECT_NEAR(pictureAhead(), before, 0.003) << "the picture is not where the reports put it";
+        playFor(0.3);
+        EXPECT_NEAR(pictureAhead(), 0, 0.003);
+        unsetenv("VANDREL_TESTDEV_EXTRA_DELAY");
+        FreeMusic();
+    }
+}
+
+// A write cut short by a signal: ALSA's recovery returns at once and the device keeps its
+// queue. The frame goes on (no half second written again behind the queue, no wait on a full
+// device) and the picture stays with the sound; only "Recover" is said.
+TEST_F(Music, AWriteCutShortBySignalKeepsTheQueue)
+{
+    std::string path = makeStream("eintr.ogg", 2, 44100, 4.0);
+    testing::internal::CaptureStdout();
+    ASSERT_NO_FATAL_FAILURE(startOnRealtimeDevice(path, "latency_frames 4410 drift_ppm 0 eintr_after 44100"));
+    double longest = 0;
+    for (double end = monotonicSeconds() + 2.0; monotonicSeconds() < end;) {
+        double from = monotonicSeconds();
+        SyncPlay();
+        longest = std::max(longest, monotonicSeconds() - from);
+        usleep(5000);
+    }
+    double ahead = pictureAhead();
+    FreeMusic();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Recover\n");
+    EXPECT_NEAR(ahead, 0, 0.003);
+    EXPECT_LT(longest, 0.1) << "a top-up waited on a device that kept its queue";
+}
+
+// A frame held up longer than the device's buffer (0.37 s): it runs dry, and the sound rejoins
+// the clock. Within 1.5 s the picture is back within 3 ms of the sound, and no frame's demo
+// time goes back by more than a frame's.
+TEST_F(Music, AfterARecoveryThePictureIsBackWithTheSound)
+{
+    std::string path = makeStream("recover.ogg", 2, 44100, 6.0);
+    testing::internal::CaptureStdout();
+    ASSERT_NO_FATAL_FAILURE(startOnRealtimeDevice(path, "latency_frames 4410 drift_ppm 0"));
+    playFor(1.5);
+    usleep(600000);
+    double resumed = monotonicSeconds(), backAt = -1, previous = getTimeInterval(), worstBack = 0;
+    while (monotonicSeconds() < resumed + 2.0) {
+        SyncPlay();
+        double t = getTimeInterval();
+        worstBack = std::max(worstBack, previous - t);
+        previous = t;
+        if (backAt < 0 && std::fabs(pictureAhead()) < 0.003)
+            backAt = monotonicSeconds() - resumed;
+        if (backAt >= 0) {
+            EXPECT_LT(std::fabs(pictureAhead()), 0.003) << "off the sound again " << monotonicSeconds() - resumed << " s after";
+        }
+        usleep(5000);
+    }
+    FreeMusic();
+    std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(said.rfind("update error: Broken pipe\n", 0), 0u) << said;
+    ASSERT_GE(backAt, 0) << "the picture never came back to the sound";
+    EXPECT_LE(backAt, 1.5);
+    EXPECT_LE(worstBack, 0.016) << "the demo time went back by more than a frame (at 60 frames a second)";
 }
 
 // A stream cut short plays what it has, then silence; a damaged page in the middle is a

@@ -19,10 +19,10 @@ void PrepareVandrel() {}
 const char *FallbackLogoFile() { return glutOverlay ? "data/texture/zero.png" : nullptr; }
 
 // Time is set, not measured: starting the clock changes nothing.
-void StartDemoClock() {}
+void StartShow() {}
 
 // The time set last.
 double ReadDemoClock() { return captureTime; }
 
 // Nothing to release.
-void StopDemoClock() {}
+void EndShow() {}
