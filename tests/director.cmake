@@ -22,10 +22,13 @@ vandrel_test(test_video SOURCES tests/test_video.cpp LIBS PNG::PNG PkgConfig::VO
 target_compile_definitions(test_video PRIVATE CAPTURE_TOOL="$<TARGET_FILE:vandrel-capture>")
 add_dependencies(test_video vandrel-capture)
 
-# The content generators of the logos, the dome and the night sky give the same bytes every run.
-vandrel_test(test_content_director SOURCES tests/test_content.cpp LIBS PNG::PNG COST 50)
+# The content generators of the logos, the dome, the night sky, the molecules and the music
+# give the same bytes every run; the music, the slow one, in a run of its own.
+vandrel_test(test_content_director SOURCES tests/test_content.cpp LIBS PNG::PNG COST 50 FILTER -SlowContent.*)
 target_compile_definitions(test_content_director PRIVATE GEN_OVERLAY="$<TARGET_FILE:gen_overlay>"
-  GEN_SKY_DOME="$<TARGET_FILE:gen_sky_dome>" GEN_NIGHT_SKY="$<TARGET_FILE:gen_night_sky>")
+  GEN_SKY_DOME="$<TARGET_FILE:gen_sky_dome>" GEN_NIGHT_SKY="$<TARGET_FILE:gen_night_sky>"
+  GEN_MOLECULES="$<TARGET_FILE:gen_molecules>" GEN_MUSIC="$<TARGET_FILE:gen_music>")
+vandrel_test_run(test_content_music test_content_director FILTER SlowContent.* COST 40)
 
 # The whole timeline through the real director at a small size (four frames a second and
 # every cut in the plain build, every tenth of a second in the long run, two frames a second
