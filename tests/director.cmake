@@ -32,12 +32,19 @@ vandrel_test_run(test_content_music test_content_director FILTER SlowContent.* C
 
 # The whole timeline through the real director at a small size (four frames a second and
 # every cut in the plain build, every tenth of a second in the long run, two frames a second
-# and every cut under the sanitizers): no sanitizer report, no allocation from the demo's code
-# in a frame, no growth of memory.
+# and every cut under the sanitizers): no sanitizer report, no allocation (malloc, new, mmap)
+# from the demo's code and no GL object made in a frame, no growth of memory.
+set(GL_OBJECT_WRAPS)
+foreach(f glGenBuffers glGenVertexArrays glGenTextures glGenFramebuffers glGenRenderbuffers glGenQueries
+    glGenSamplers glGenTransformFeedbacks glGenProgramPipelines glFenceSync glCreateShader glCreateProgram
+    glCreateShaderProgramv)
+  list(APPEND GL_OBJECT_WRAPS -Wl,--wrap=${f})
+endforeach()
 vandrel_test(test_soak SOURCES tests/test_soak.cpp tests/malloc_probe.cpp tools/capture_clock.cpp
   LIBS offscreen vandrel_core GL TIMEOUT 900 COST 200 FILTER -*EveryTenth*)
 target_include_directories(test_soak PRIVATE ${CMAKE_SOURCE_DIR}/tools)
-target_link_options(test_soak PRIVATE -Wl,--wrap=malloc,--wrap=aligned_alloc,--wrap=calloc,--wrap=realloc)
+target_link_options(test_soak PRIVATE -Wl,--wrap=malloc,--wrap=aligned_alloc,--wrap=calloc,--wrap=realloc,--wrap=mmap
+  ${GL_OBJECT_WRAPS})
 if(NOT VANDREL_SANITIZE)
   vandrel_test_run(test_soak_long test_soak GL LONG TIMEOUT 1200 FILTER *EveryTenth*)
 endif()
