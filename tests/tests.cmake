@@ -77,6 +77,9 @@ function(vandrel_test name)
   add_executable(${name} ${T_SOURCES})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main ${T_LIBS})
+  # A test's own code is read by a failure's message, not a debugger: functions and lines are
+  # enough (a third less compile time than full debug information).
+  target_compile_options(${name} PRIVATE -g1)
   target_compile_definitions(${name} PRIVATE
     VANDREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VANDREL_RUN_DIR="${RUN_DIR}")
   vandrel_sanitize(${name})
