@@ -4,6 +4,5 @@ pkg_check_modules(VORBISENC REQUIRED IMPORTED_TARGET vorbisenc vorbis ogg)
 vandrel_content(music
   SOURCES content/music.cpp content/synth.cpp content/oggwrite.cpp
   OUTPUTS data/mantra.ogg
-  LIBS PkgConfig::VORBISENC)
-target_compile_options(gen_music PRIVATE -O2)
-target_link_libraries(gen_music PRIVATE Threads::Threads)
+  LIBS PkgConfig::VORBISENC Threads::Threads
+  OPTIONS -O2)

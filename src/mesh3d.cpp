@@ -18,9 +18,14 @@ static const size_t kLineBuffer = 200;
 // File reading block: the first read takes 4 KB into a block on the stack, and the block
 // grows fourfold on the heap whenever a read fills it, up to 256 KB. A small file needs no
 // block from the heap at all (a fresh 256 KB block per file cost the OBJ fuzzer nine tenths
-// of its time under AddressSanitizer).
-static const size_t kFirstBlock = (size_t)1 << 12;
+// of its time under AddressSanitizer). The OBJ fuzzer builds with a small first block
+// (OBJ_FIRST_BLOCK), so that its short inputs cross blocks and grow them.
+#ifndef OBJ_FIRST_BLOCK
+#define OBJ_FIRST_BLOCK 4096
+#endif
+static const size_t kFirstBlock = OBJ_FIRST_BLOCK;
 static const size_t kReadBlock = (size_t)1 << 18;
+static_assert(kFirstBlock > kLineBuffer, "a block holds a whole line");
 // Most faces a mesh can hold with every count still within 32 bits (12 colour floats each).
 static const uint32_t kMaxFaces = UINT32_MAX / 12;
 // Most elements of a parser list.

@@ -22,19 +22,29 @@ vandrel_test(test_video SOURCES tests/test_video.cpp LIBS PNG::PNG PkgConfig::VO
 target_compile_definitions(test_video PRIVATE CAPTURE_TOOL="$<TARGET_FILE:vandrel-capture>")
 add_dependencies(test_video vandrel-capture)
 
-# The content generators of the logos, the dome and the night sky give the same bytes every run.
-vandrel_test(test_content_director SOURCES tests/test_content.cpp LIBS PNG::PNG COST 50)
+# The content generators of the logos, the dome, the night sky, the molecules and the music
+# give the same bytes every run; the music, the slow one, in a run of its own.
+vandrel_test(test_content_director SOURCES tests/test_content.cpp LIBS PNG::PNG COST 50 FILTER -SlowContent.*)
 target_compile_definitions(test_content_director PRIVATE GEN_OVERLAY="$<TARGET_FILE:gen_overlay>"
-  GEN_SKY_DOME="$<TARGET_FILE:gen_sky_dome>" GEN_NIGHT_SKY="$<TARGET_FILE:gen_night_sky>")
+  GEN_SKY_DOME="$<TARGET_FILE:gen_sky_dome>" GEN_NIGHT_SKY="$<TARGET_FILE:gen_night_sky>"
+  GEN_MOLECULES="$<TARGET_FILE:gen_molecules>" GEN_MUSIC="$<TARGET_FILE:gen_music>")
+vandrel_test_run(test_content_music test_content_director FILTER SlowContent.* COST 40)
 
 # The whole timeline through the real director at a small size (four frames a second and
 # every cut in the plain build, every tenth of a second in the long run, two frames a second
-# and every cut under the sanitizers): no sanitizer report, no allocation from the demo's code
-# in a frame, no growth of memory.
+# and every cut under the sanitizers): no sanitizer report, no allocation (malloc, new, mmap)
+# from the demo's code and no GL object made in a frame, no growth of memory.
+set(GL_OBJECT_WRAPS)
+foreach(f glGenBuffers glGenVertexArrays glGenTextures glGenFramebuffers glGenRenderbuffers glGenQueries
+    glGenSamplers glGenTransformFeedbacks glGenProgramPipelines glFenceSync glCreateShader glCreateProgram
+    glCreateShaderProgramv)
+  list(APPEND GL_OBJECT_WRAPS -Wl,--wrap=${f})
+endforeach()
 vandrel_test(test_soak SOURCES tests/test_soak.cpp tests/malloc_probe.cpp tools/capture_clock.cpp
   LIBS offscreen vandrel_core GL TIMEOUT 900 COST 200 FILTER -*EveryTenth*)
 target_include_directories(test_soak PRIVATE ${CMAKE_SOURCE_DIR}/tools)
-target_link_options(test_soak PRIVATE -Wl,--wrap=malloc,--wrap=aligned_alloc,--wrap=calloc,--wrap=realloc)
+target_link_options(test_soak PRIVATE -Wl,--wrap=malloc,--wrap=aligned_alloc,--wrap=calloc,--wrap=realloc,--wrap=mmap
+  ${GL_OBJECT_WRAPS})
 if(NOT VANDREL_SANITIZE)
   vandrel_test_run(test_soak_long test_soak GL LONG TIMEOUT 1200 FILTER *EveryTenth*)
 endif()

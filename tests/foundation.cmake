@@ -2,10 +2,10 @@
 # the two-pass renderer, meshes. All but the matrix test run in a headless GL context.
 vandrel_test(test_matrix SOURCES tests/test_matrix.cpp LIBS vandrel_core)
 vandrel_test(test_shader SOURCES tests/test_shader.cpp tests/malloc_probe.cpp LIBS offscreen GL)
-target_link_options(test_shader PRIVATE -Wl,--wrap=malloc,--wrap=aligned_alloc)
+target_link_options(test_shader PRIVATE -Wl,--wrap=malloc,--wrap=aligned_alloc,--wrap=mmap)
 vandrel_test(test_texture SOURCES tests/test_texture.cpp tests/malloc_probe.cpp
   LIBS offscreen content_common ZLIB::ZLIB GL)
-target_link_options(test_texture PRIVATE -Wl,--wrap=malloc,--wrap=aligned_alloc)
+target_link_options(test_texture PRIVATE -Wl,--wrap=malloc,--wrap=aligned_alloc,--wrap=mmap)
 vandrel_test(test_renderer SOURCES tests/test_renderer.cpp LIBS offscreen GL)
 vandrel_test(test_mesh3d SOURCES tests/test_mesh3d.cpp LIBS offscreen tinyobjloader GL)
 

@@ -46,7 +46,7 @@ if(NOT VANDREL_SANITIZE)
   # (tests/swap_probe.cpp): for the warm-start and whole-timeline tests and bench_startup.
   add_executable(vandrel_swaps src/main.cpp src/bx_director.cpp tests/swap_probe.cpp)
   target_link_libraries(vandrel_swaps PRIVATE vandrel_linux ${CMAKE_DL_LIBS})
-  target_link_options(vandrel_swaps PRIVATE -Wl,--wrap=_Z8bxDialogPiS_S_,--wrap=_Z15getTimeIntervalv,--wrap=_Z13ReadDemoClockv
+  target_link_options(vandrel_swaps PRIVATE -Wl,--wrap=_Z8bxDialogPiS_S_,--wrap=_Z15getTimeIntervalv,--wrap=_Z13ReadDemoClockv,--wrap=_Z9startTimev
     -Wl,--wrap=_Z14placeStartTimed)
   add_dependencies(vandrel_swaps content shaders)
 

@@ -9,8 +9,8 @@
 // topped up once a frame from the decoder as always), to play the timeline in a fraction of
 // its length. With either, the clock stops following the sound once it is placed (a clock
 // that follows would pull the demo back to the music's position).
-// At exit it prints "clock START", "speed F from S", "frames N" (every presented frame),
-// "gap SECONDS DEMO_TIME" (the longest wait between two swaps, less the STARVED time below,
+// At exit it prints, each line after SWAP_REPORT_PREFIX (swap_report.h), "clock START",
+// "speed F from S", "frames N" (every presented frame), "gap SECONDS DEMO_TIME" (the longest wait between two swaps, less the STARVED time below,
 // and the demo time of the frame that ended it) and one line "frame DEMO_TIME SWAPPED STARVED
 // READ READ_AT" per recorded frame: the demo time it shows (for the moment it reaches the
 // screen), when its swap returned, how long since the swap before the process's most delayed
@@ -20,12 +20,14 @@
 // A run with more frames than the record holds keeps every second frame, then every fourth,
 // and so on, the first frame always among them.
 // Each frame line is followed by "heard SECONDS": the position in the music heard as the
-// swap returned, from the sound device's delay (-1 while the device is not playing).
+// swap returned, from the sound device's delay (-1 while the device is not playing). The first
+// frame's STARVED counts from the clock's start (startTime), as its demo time does.
 // VANDREL_STALL=S stalls the frame loop for three seconds after the first frame past demo
 // time S, as a frame held up on a loaded machine would: the sound device runs dry.
 #include "bx_time.h"     // bx_start_time
 #include "bx_music.h"    // bx_audio, bx_music: the position heard
 #include "bx_x11.h"      // bx_isrunning
+#include "swap_report.h" // SWAP_REPORT_PREFIX
 #include <GL/glx.h>      // glXSwapBuffers
 #include <dirent.h>      // the process's threads, under /proc/self/task
 #include <dlfcn.h>       // dlsym: the GL library's glXSwapBuffers
@@ -34,8 +36,9 @@
 #include <cstdio>
 #include <cstdlib>       // getenv, atexit
 
-// The wrapped functions (bxDialog, getTimeInterval, ReadDemoClock, placeStartTime) by their
-// linker names.
+// The wrapped functions (bxDialog, startTime, getTimeInterval, ReadDemoClock, placeStartTime)
+// by their linker names.
+extern "C" void __real__Z9startTimev();
 extern "C" double __real__Z15getTimeIntervalv();
 extern "C" double __real__Z13ReadDemoClockv();
 extern "C" void __real__Z14placeStartTimed(double instant);
@@ -106,13 +109,13 @@ static double starvedSinceLastSwap()
 // Everything recorded, once the program has shut down.
 static void report()
 {
-    printf("clock %.6f\n", bx_start_time);
-    printf("speed %.6f from %.6f\n", speed, from);
-    printf("frames %ld\n", presented);
-    printf("gap %.6f %.6f\n", longestGap, gapEndDemo);
+    printf(SWAP_REPORT_PREFIX "clock %.6f\n", bx_start_time);
+    printf(SWAP_REPORT_PREFIX "speed %.6f from %.6f\n", speed, from);
+    printf(SWAP_REPORT_PREFIX "frames %ld\n", presented);
+    printf(SWAP_REPORT_PREFIX "gap %.6f %.6f\n", longestGap, gapEndDemo);
     for (int i = 0; i < recorded; i++)
-        printf("frame %.6f %.6f %.6f %.6f %.6f\nheard %.6f\n", demoTimes[i], swapTimes[i], starvedTimes[i],
-               readTimes[i], readInstants[i], heardTimes[i]);
+        printf(SWAP_REPORT_PREFIX "frame %.6f %.6f %.6f %.6f %.6f\n" SWAP_REPORT_PREFIX "heard %.6f\n", demoTimes[i],
+               swapTimes[i], starvedTimes[i], readTimes[i], readInstants[i], heardTimes[i]);
 }
 
 // The dialog's answer, instead of the dialog: VANDREL_SIZE (640x360 if unset), windowed.
@@ -130,6 +133,13 @@ extern "C" int __wrap__Z8bxDialogPiS_S_(int *w, int *h, int *f)
         speed = atof(s) > 0 ? atof(s) : 1;
     atexit(report);
     return 0;
+}
+
+// Demo time 0; the waits for a core before it are not the first frame's.
+extern "C" void __wrap__Z9startTimev()
+{
+    starvedSinceLastSwap();
+    __real__Z9startTimev();
 }
 
 // The frame's demo time; past VANDREL_UNTIL the loop ends after this frame, as on Escape.

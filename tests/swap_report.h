@@ -1,4 +1,5 @@
-// swap_report.h - reads what `vandrel_swaps` (tests/swap_probe.cpp) prints at exit: the
+// swap_report.h - reads what `vandrel_swaps` (tests/swap_probe.cpp) prints at exit, on lines of
+// its own (SWAP_REPORT_PREFIX): the
 // instant the demo clock started, its speed and start, and per recorded frame its demo time,
 // the instant its swap returned (CLOCK_MONOTONIC seconds, the time base of every process),
 // how long the process waited for a core since the swap before, the clock's reading it was
@@ -26,13 +27,21 @@ struct SwapReport {
     double instantOf(size_t i, double demo) const { return readInstants[i] + (demo - readings[i]) / speed; }
 };
 
+// Every line of the report starts with this, so that a program's own lines, whatever words
+// they hold, never mix into it.
+#define SWAP_REPORT_PREFIX "swaps: "
+
 // The report in a program's output; empty when there is none.
 inline SwapReport readSwapReport(const std::string &output)
 {
     SwapReport r;
-    std::istringstream in(output);
-    std::string word;
-    while (in >> word) {
+    std::istringstream lines(output);
+    std::string line, word;
+    while (std::getline(lines, line)) {
+        if (line.compare(0, sizeof SWAP_REPORT_PREFIX - 1, SWAP_REPORT_PREFIX) != 0)
+            continue;
+        std::istringstream in(line.substr(sizeof SWAP_REPORT_PREFIX - 1));
+        in >> word;
         if (word == "clock") {
             in >> r.clockStart;
         } else if (word == "speed") {

@@ -1,6 +1,7 @@
-// test_content.cpp - the director's and the sky's content: the generators are deterministic
-// (run again in a scratch folder, each writes the same bytes as the build did into the run
-// folder), the dome is a sphere seen from inside, and the night sky has no seam.
+// test_content.cpp - the director's and the sky's content, the molecules and the music: the
+// generators are deterministic (run again in a scratch folder, each writes the same bytes as
+// the build did into the run folder), the dome is a sphere seen from inside, and the night
+// sky has no seam.
 #include "director_helpers.h"
 #include <algorithm>
 #include <cmath>
@@ -18,6 +19,19 @@ TEST(Content, GeneratorsWriteTheSameBytesEveryRun)
     };
     for (const Generator &g : generators)
         expectGeneratorRepeatsItself(g.program, g.outputs);
+}
+
+// The molecule scene's three structures.
+TEST(Content, MoleculesWriteTheSameBytesEveryRun)
+{
+    expectGeneratorRepeatsItself(GEN_MOLECULES, {"data/2E0Z.pdb", "data/4B03.pdb", "data/4GH4.pdb"});
+}
+
+// The soundtrack: 330 s rendered and encoded again, the slow one (about 8 s), in a run of its
+// own (test_content_music).
+TEST(SlowContent, MusicWritesTheSameBytesEveryRun)
+{
+    expectGeneratorRepeatsItself(GEN_MUSIC, {"data/mantra.ogg"});
 }
 
 // The dome as the sky needs it: a sphere of radius 200 around the origin, every normal and

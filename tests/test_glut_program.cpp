@@ -35,6 +35,20 @@ protected:
             usleep(100000);
         return a.width;
     }
+    // Waits until the stand-in director's first frame (grey) is on the window; false if none
+    // comes within 30 s.
+    bool waitForAFrame(Window w)
+    {
+        // A read while the window changes may fail; it is tried again.
+        XErrorHandler previous = XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
+        bool grey = false;
+        for (double end = harnessNow() + 30; !grey && harnessNow() < end; usleep(20000)) {
+            std::vector<uint8_t> px = windowPixels(watch.dpy, w, 1, 1);
+            grey = !px.empty() && px[0] >= 127 && px[0] <= 128 && px[1] == px[0] && px[2] == px[0];
+        }
+        XSetErrorHandler(previous);
+        return grey;
+    }
     // True while the program has not ended.
     bool running()
     {
@@ -93,7 +107,7 @@ TEST_F(GlutProgram, ClosingTheWindowEndsTheProgramLikeEscape)
 {
     Window w = start(GLUTLOOP, {"640", "480"});
     ASSERT_NE(w, None) << program.output();
-    usleep(300000);
+    ASSERT_TRUE(waitForAFrame(w)) << program.output();
     sendCloseRequest(watch.dpy, w);
     EXPECT_EQ(program.finish(30), 0) << program.output();
     EXPECT_NE(program.output().find("FreeVandrel after some frames, GL context current\n"), std::string::npos)
@@ -109,7 +123,9 @@ TEST_F(GlutProgram, OtherKeysDoNothing)
     XSelectInput(watch.dpy, w, KeyPressMask);
     XSync(watch.dpy, False);
     ASSERT_TRUE(xdotool({"windowfocus", "--sync", std::to_string(w), "key", "a", "space", "Return", "q", "x"}));
-    usleep(500000);
+    // xdotool has ended, so the server has made its key events; once it has answered this
+    // connection too, the events it sent here are in the queue.
+    XSync(watch.dpy, False);
     int pressed = 0;
     while (XPending(watch.dpy) > 0) {
         XEvent e;
@@ -124,64 +140,48 @@ TEST_F(GlutProgram, OtherKeysDoNothing)
     EXPECT_NE(program.output().find("FreeVandrel"), std::string::npos) << program.output();
 }
 
-TEST_F(GlutProgram, TheWholeProgramCoversTheScreenAndEndsOnEscape)
+// The whole program, started from the run folder and from the root folder (as a launcher or a
+// shell elsewhere would): it finds data/ and shaders/ beside itself without a word, goes full
+// screen once the demo has loaded (minutes under the sanitizers) with the picture built at the
+// size asked for fitted to the screen (the night sky's stars show in the top right, outside
+// the corner where a picture left at its size would sit, and not the black of a demo without
+// its files), plays under its own name as ps, pgrep and killall see it, runs silently without
+// a sound device, and ends on Escape.
+TEST_F(GlutProgram, TheWholeProgramCoversTheScreenUnderItsOwnNameAndEndsOnEscape)
 {
-    // The window shows before the demo loads (minutes under the sanitizers).
-    Window w = start(VANDREL_GLUT, {"1280", "720"}, 120);
-    ASSERT_NE(w, None) << program.output();
-    EXPECT_EQ(fullScreenWidth(w), 1920) << "full screen on the 1920x1080 test screen";
-    XWindowAttributes a;
-    ASSERT_TRUE(XGetWindowAttributes(watch.dpy, w, &a));
-    EXPECT_EQ(a.height, 1080);
-    // The picture is built at 1280x720 and fills the screen: the night sky's stars show in
-    // the top right, outside the 1280x720 corner where a picture left at its size would sit.
-    int lit = 0;
-    for (int attempt = 0; attempt < 40 && lit < 50; attempt++) {
-        usleep(250000);
-        XImage *image = XGetImage(watch.dpy, DefaultRootWindow(watch.dpy), 1300, 0, 620, 350, AllPlanes, ZPixmap);
-        lit = 0;
-        for (int y = 0; image && y < image->height; y++)
-            for (int x = 0; x < image->width; x++) {
-                unsigned long p = XGetPixel(image, x, y);
-                lit += ((p >> 16) & 255) + ((p >> 8) & 255) + (p & 255) > 120;
-            }
-        if (image)
-            XDestroyImage(image);
+    struct Case { std::string folder; std::vector<std::string> size; };
+    const Case cases[] = {{"", {"1280", "720"}}, {"/", {"640", "360"}}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE("from " + (c.folder.empty() ? "the run folder" : c.folder) + " at " + c.size[0] + "x" + c.size[1]);
+        program.folder = c.folder;
+        Window w = start(VANDREL_GLUT, c.size, 120);
+        ASSERT_NE(w, None) << program.output();
+        ASSERT_EQ(fullScreenWidth(w), 1920) << "the demo never finished loading\n" << program.output();
+        XWindowAttributes a;
+        ASSERT_TRUE(XGetWindowAttributes(watch.dpy, w, &a));
+        EXPECT_EQ(a.height, 1080);
+        // The screen, which the window covers (a window reaching past the screen cannot be read).
+        Window root = DefaultRootWindow(watch.dpy);
+        int lit = 0;
+        for (double end = harnessNow() + 30; harnessNow() < end && lit < 50; usleep(200000)) {
+            std::vector<uint8_t> px = windowPixels(watch.dpy, root, 1920, 1080);
+            lit = 0;
+            for (int y = 0; y < 350 && !px.empty(); y++)
+                for (int x = 1300; x < 1920; x++) {
+                    const uint8_t *p = &px[((size_t)y * 1920 + x) * 4];
+                    lit += std::max(p[0], std::max(p[1], p[2])) > 40;
+                }
+        }
+        EXPECT_GE(lit, 50) << "lit pixels in the top right of the screen";
+        EXPECT_EQ("vandrel_glut", processName(program.pid));
+        ASSERT_TRUE(typeEscape(w));
+        EXPECT_EQ(program.finish(400), 0) << program.output();
+        std::string out = program.output();
+        EXPECT_NE(out.find("SOUND: no sound device"), std::string::npos) << out;
+        for (const char *failure : {"Cannot", "No shader", "not linked"})
+            EXPECT_EQ(out.find(failure), std::string::npos) << out;
+        watch.mapped.clear();
     }
-    EXPECT_GE(lit, 50) << "lit pixels in the top right of the screen";
-    ASSERT_TRUE(typeEscape(w));
-    EXPECT_EQ(program.finish(400), 0) << program.output();
-    EXPECT_NE(program.output().find("SOUND: no sound device"), std::string::npos) << program.output();
-}
-
-// Started from the root folder, as a launcher or a shell elsewhere would: the program finds
-// data/ and shaders/ beside itself without a word, its window shows the opening (the logo over
-// the ant's night: lit pixels, not the black of a demo without its files), and it plays under
-// its own name, as ps, pgrep and killall see it.
-TEST_F(GlutProgram, FromTheRootFolderItPlaysUnderItsOwnName)
-{
-    program.folder = "/";
-    Window w = start(VANDREL_GLUT, {"640", "360"}, 120);
-    ASSERT_NE(w, None) << program.output();
-    ASSERT_EQ(fullScreenWidth(w), 1920) << "the demo never finished loading\n" << program.output();
-    // The screen, which the window covers (a window reaching past the screen cannot be read).
-    Window root = DefaultRootWindow(watch.dpy);
-    XWindowAttributes screen;
-    ASSERT_TRUE(XGetWindowAttributes(watch.dpy, root, &screen));
-    size_t lit = 0;
-    for (double end = harnessNow() + 60; harnessNow() < end && lit < 2000; usleep(200000)) {
-        std::vector<uint8_t> px = windowPixels(watch.dpy, root, screen.width, screen.height);
-        lit = 0;
-        for (size_t i = 0; i < px.size(); i += 4)
-            lit += std::max(px[i], std::max(px[i + 1], px[i + 2])) > 40;
-    }
-    EXPECT_GE(lit, 2000u) << "the window stays dark";
-    EXPECT_EQ("vandrel_glut", processName(program.pid));
-    ASSERT_TRUE(typeEscape(w));
-    EXPECT_EQ(program.finish(400), 0) << program.output();
-    std::string out = program.output();
-    for (const char *failure : {"Cannot", "No shader", "not linked"})
-        EXPECT_EQ(out.find(failure), std::string::npos) << out;
 }
 
 TEST_F(GlutProgram, WithoutADisplayTheProgramEndsWithAClearLine)

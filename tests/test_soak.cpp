@@ -2,9 +2,11 @@
 // headless context (the capture tool's clock) at a small size, in order, as a show would
 // reach it: four frames a second and every cut in the plain build (every tenth of a second in
 // the long run), two frames a second and every cut under the sanitizers, where nothing may be
-// reported (they end the process). The frames
-// allocate nothing from the demo's own code (the malloc probe counts every request that
-// passes it); in the plain build the resident memory after the last minute is what it was
+// reported (they end the process). The frames allocate nothing from the demo's own code (the
+// malloc probe counts every request that passes it: malloc, calloc, realloc, aligned_alloc,
+// operator new, anonymous mmap) and make no GL object (buffer, vertex array, texture,
+// framebuffer, query, sampler, fence, shader, program: the driver's memory for them escapes
+// the probe); in the plain build the resident memory after the last minute is what it was
 // after the first.
 #include <gtest/gtest.h>
 #include "capture_clock.h"   // setCaptureTime
@@ -31,6 +33,49 @@ extern "C" void *__wrap_realloc(void *block, size_t size)
 {
     g_mallocCalls++;
     return __real_realloc(block, size);
+}
+
+// GL objects made by the demo's objects, through -Wl,--wrap (tests/director.cmake).
+static size_t glObjectsMade = 0;
+#define COUNT_GL_GEN(name)                                               \
+    extern "C" void __real_##name(GLsizei n, GLuint *names);            \
+    extern "C" void __wrap_##name(GLsizei n, GLuint *names)             \
+    {                                                                    \
+        glObjectsMade++;                                                 \
+        __real_##name(n, names);                                         \
+    }
+COUNT_GL_GEN(glGenBuffers)
+COUNT_GL_GEN(glGenVertexArrays)
+COUNT_GL_GEN(glGenTextures)
+COUNT_GL_GEN(glGenFramebuffers)
+COUNT_GL_GEN(glGenRenderbuffers)
+COUNT_GL_GEN(glGenQueries)
+COUNT_GL_GEN(glGenSamplers)
+COUNT_GL_GEN(glGenTransformFeedbacks)
+COUNT_GL_GEN(glGenProgramPipelines)
+extern "C" GLsync __real_glFenceSync(GLenum condition, GLbitfield flags);
+extern "C" GLsync __wrap_glFenceSync(GLenum condition, GLbitfield flags)
+{
+    glObjectsMade++;
+    return __real_glFenceSync(condition, flags);
+}
+extern "C" GLuint __real_glCreateShader(GLenum type);
+extern "C" GLuint __wrap_glCreateShader(GLenum type)
+{
+    glObjectsMade++;
+    return __real_glCreateShader(type);
+}
+extern "C" GLuint __real_glCreateProgram();
+extern "C" GLuint __wrap_glCreateProgram()
+{
+    glObjectsMade++;
+    return __real_glCreateProgram();
+}
+extern "C" GLuint __real_glCreateShaderProgramv(GLenum type, GLsizei count, const GLchar *const *strings);
+extern "C" GLuint __wrap_glCreateShaderProgramv(GLenum type, GLsizei count, const GLchar *const *strings)
+{
+    glObjectsMade++;
+    return __real_glCreateShaderProgramv(type, count, strings);
 }
 
 // Resident memory of this process in bytes.
@@ -67,11 +112,11 @@ static std::vector<double> timelineInstants(int perSecond, bool cuts)
     return times;
 }
 
-// Plays the given instants; returns the allocations the frames made and the resident memory
-// after the first minute and at the end.
+// Plays the given instants; returns the allocations and GL objects the frames made and the
+// resident memory after the first minute and at the end.
 struct Pass {
-    size_t allocations = 0;
-    double firstAllocating = -1;
+    size_t allocations = 0, glObjects = 0;
+    double firstAllocating = -1, firstMaking = -1;
     long afterFirstMinute = 0, atEnd = 0;
 };
 static Pass play(const std::vector<double> &times)
@@ -80,12 +125,15 @@ static Pass play(const std::vector<double> &times)
     bool pastFirstMinute = false;
     for (double t : times) {
         setCaptureTime(t);
-        size_t before = g_mallocCalls;
+        size_t before = g_mallocCalls, objectsBefore = glObjectsMade;
         PlayVandrel();
         glFinish();
         if (g_mallocCalls != before && p.firstAllocating < 0)
             p.firstAllocating = t;
+        if (glObjectsMade != objectsBefore && p.firstMaking < 0)
+            p.firstMaking = t;
         p.allocations += g_mallocCalls - before;
+        p.glObjects += glObjectsMade - objectsBefore;
         if (t >= 60 && !pastFirstMinute) {
             p.afterFirstMinute = residentBytes();
             pastFirstMinute = true;
@@ -116,6 +164,8 @@ static void soakWithResidentMemory(int perSecond, bool cuts)
 
     EXPECT_EQ(first.allocations, 0u) << "the first frame that allocated: " << first.firstAllocating << " s";
     EXPECT_EQ(again.allocations, 0u) << "the first frame that allocated: " << again.firstAllocating << " s";
+    EXPECT_EQ(first.glObjects, 0u) << "the first frame that made a GL object: " << first.firstMaking << " s";
+    EXPECT_EQ(again.glObjects, 0u) << "the first frame that made a GL object: " << again.firstMaking << " s";
     ASSERT_GT(again.afterFirstMinute, 0);
     long growth = again.atEnd - again.afterFirstMinute;
     printf("resident memory: %ld kB after the first pass, %ld kB after the second's first minute, "
@@ -131,7 +181,8 @@ TEST(Soak, FourFramesASecondAndEveryCut) { soakWithResidentMemory(4, true); }
 TEST(Soak, EveryTenthOfASecondOfTheTimeline) { soakWithResidentMemory(10, false); }
 #else
 // Under AddressSanitizer and UBSan: two frames a second and every cut with the frame before
-// it, so each scene starts, runs and ends under the sanitizers' eyes, and no frame allocates.
+// it, so each scene starts, runs and ends under the sanitizers' eyes, and no frame allocates
+// or makes a GL object.
 // Resident memory is the plain build's to judge: AddressSanitizer's quarantine (256 MB) keeps
 // freed memory away from reuse, so the resident size swings by hundreds of megabytes
 // whatever the program does.
@@ -145,5 +196,6 @@ TEST(Soak, TwoFramesASecondAndEveryCutUnderTheSanitizers)
     FreeVandrel();
     offscreenDestroy();
     EXPECT_EQ(pass.allocations, 0u) << "the first frame that allocated: " << pass.firstAllocating << " s";
+    EXPECT_EQ(pass.glObjects, 0u) << "the first frame that made a GL object: " << pass.firstMaking << " s";
 }
 #endif

@@ -158,19 +158,31 @@ std::string chunk(const char *type, const std::string &data)
     return out;
 }
 
-// An RGBA PNG whose header claims w x h, with a token IDAT: a decoder must stop at the header.
-std::string claimedSizePng(uint32_t w, uint32_t h)
+// A whole black PNG of w x h, one bit of grey a pixel so that even a huge one is a small file:
+// it decodes, so only a limit on its size refuses it.
+std::string blackPng(uint32_t w, uint32_t h)
 {
     std::string ihdr;
     for (uint32_t v : {w, h}) {
         ihdr += (char)(v >> 24); ihdr += (char)(v >> 16); ihdr += (char)(v >> 8); ihdr += (char)v;
     }
-    ihdr += std::string("\x08\x06\x00\x00\x00", 5);
-    std::string raw(64, '\0');
-    uLongf len = compressBound(raw.size());
-    std::string z(len, '\0');
-    compress((Bytef *)&z[0], &len, (const Bytef *)raw.data(), raw.size());
-    z.resize(len);
+    ihdr += std::string("\x01\x00\x00\x00\x00", 5);
+    // Each row is its filter byte and (w + 7) / 8 bytes of zeros, deflated row by row.
+    std::vector<Bytef> row(1 + ((size_t)w + 7) / 8, 0), out(1 << 16);
+    std::string z;
+    z_stream s = {};
+    deflateInit(&s, Z_DEFAULT_COMPRESSION);
+    for (uint32_t y = 0; y <= h; y++) {
+        s.next_in = row.data();
+        s.avail_in = y < h ? (uInt)row.size() : 0;
+        do {
+            s.next_out = out.data();
+            s.avail_out = (uInt)out.size();
+            deflate(&s, y < h ? Z_NO_FLUSH : Z_FINISH);
+            z.append((const char *)out.data(), out.size() - s.avail_out);
+        } while (s.avail_out == 0);
+    }
+    deflateEnd(&s);
     return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("IDAT", z) + chunk("IEND", "");
 }
 
@@ -495,43 +507,64 @@ TEST(Texture, BadFilesGiveZeroAndOneLineNamingThem)
     struct Case {
         std::string name;
         std::string path;
+        std::string says;   // words the line holds besides the path
     };
+    // The loader takes sides up to what GL takes, 16384 at most.
+    GLint glMax = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &glMax);
+    const std::string sideLimit = "is larger than the " + std::to_string(std::min(glMax, 16384)) + " texel limit";
     std::vector<Case> cases = {
-        {"missing", scratchDir() + "/no-such-image.png"},
-        {"directory", scratchDir()},
-        {"empty", writeScratch("empty.png", "")},
-        {"text", writeScratch("text.png", "this is not an image\n")},
-        {"signature only", writeScratch("sig.png", good.substr(0, 8))},
-        {"cut in IHDR", writeScratch("cut20.png", good.substr(0, 20))},
-        {"cut after IHDR", writeScratch("cut33.png", good.substr(0, 33))},
-        {"cut in IDAT", writeScratch("cuthalf.png", good.substr(0, good.size() / 2))},
-        {"no IEND", writeScratch("cutend.png", good.substr(0, good.size() - 12))},
-        {"last byte missing", writeScratch("cut1.png", good.substr(0, good.size() - 1))},
-        {"25000 x 33000", writeScratch("huge.png", claimedSizePng(25000, 33000))},
-        {"17000 x 1", writeScratch("wide.png", claimedSizePng(17000, 1))},
-        {"zero width", writeScratch("zero.png", claimedSizePng(0, 10))},
+        {"missing", scratchDir() + "/no-such-image.png", ""},
+        {"directory", scratchDir(), ""},
+        {"empty", writeScratch("empty.png", ""), ""},
+        {"text", writeScratch("text.png", "this is not an image\n"), ""},
+        {"signature only", writeScratch("sig.png", good.substr(0, 8)), ""},
+        {"cut in IHDR", writeScratch("cut20.png", good.substr(0, 20)), ""},
+        {"cut after IHDR", writeScratch("cut33.png", good.substr(0, 33)), ""},
+        {"cut in IDAT", writeScratch("cuthalf.png", good.substr(0, good.size() / 2)), ""},
+        {"no IEND", writeScratch("cutend.png", good.substr(0, good.size() - 12)), ""},
+        {"last byte missing", writeScratch("cut1.png", good.substr(0, good.size() - 1)), ""},
+        {"25000 x 33000", writeScratch("huge.png", blackPng(25000, 33000)), sideLimit},
+        {"17000 x 1", writeScratch("wide.png", blackPng(17000, 1)), sideLimit},
+        {"zero width", writeScratch("zero.png", blackPng(0, 10)), ""},
     };
     for (const char *name : {"invalid-crc32", "invalid-noend", "invalid-trunc", "invalid-zlib"})
-        cases.push_back({name, kGoPng + "/" + name + ".png"});
+        cases.push_back({name, kGoPng + "/" + name + ".png", ""});
 
     GLuint sentinel = 0;
     glGenTextures(1, &sentinel);
     glBindTexture(GL_TEXTURE_2D, sentinel);
     for (const Case &k : cases) {
         g_mallocLargest = 0;
+        g_mapLargest = 0;
         GLuint tex = 99;
         std::string out = captureStdout([&] { tex = loadPNGTexture(k.path.c_str()); });
         EXPECT_EQ(0u, tex) << k.name;
         // One line, naming the file.
         EXPECT_EQ(1, std::count(out.begin(), out.end(), '\n')) << k.name << ": " << out;
         EXPECT_NE(std::string::npos, out.find(k.path)) << k.name << ": " << out;
-        EXPECT_LT(g_mallocLargest, (size_t)1 << 20) << k.name;    // nothing sized by the header
+        EXPECT_NE(std::string::npos, out.find(k.says)) << k.name << ": " << out;
+        // Nothing sized by the header: no malloc block of a megabyte, and no image block (a
+        // mapping of whole 2 MB pages, with 2 MB to align it) beyond a small image's.
+        EXPECT_LT(g_mallocLargest, (size_t)1 << 20) << k.name;
+        EXPECT_LE(g_mapLargest, (size_t)4 << 20) << k.name;
         GLint bound = 0;
         glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
         EXPECT_EQ((GLint)sentinel, bound) << k.name << ": no texture made";
     }
     EXPECT_EQ((GLenum)GL_NO_ERROR, glGetError());
     glDeleteTextures(1, &sentinel);
+
+    // The size fixtures are whole images: below a larger limit the wide one decodes.
+    FILE *fp = fopen((scratchDir() + "/wide.png").c_str(), "rb");
+    ASSERT_NE(nullptr, fp);
+    int w = 0, h = 0, c = 0;
+    unsigned char *wide = decodePNG(fp, "wide.png", 32768, &w, &h, &c);
+    fclose(fp);
+    EXPECT_NE(nullptr, wide);
+    EXPECT_EQ(17000, w);
+    EXPECT_EQ(1, h);
+    free(wide);
 }
 
 TEST(Texture, PaletteIndexBeyondThePaletteReadsBlack)

@@ -22,7 +22,8 @@ static SwapReport run(double seconds, double timeout, std::string &output)
 
 // Everything is loaded, compiled and warmed before the clock starts, the sound device is
 // opened before it, and the first top-up is small: the first frame the viewer sees is drawn
-// within 50 ms of demo time 0 (it takes about 1 ms), and every frame after it reads the clock
+// within 50 ms of demo time 0, less the time the machine kept it waiting for a core (it takes
+// about 1 ms), and every frame after it reads the clock
 // after the frame before it reached the X server and before it did itself, and shows a later
 // instant. A frame shows the moment it is expected to reach the screen (its reading plus the
 // frames' pace), not its reading: on the median frame, what it shows lies nearer its swap
@@ -35,7 +36,10 @@ TEST(WarmStart, FirstPresentedFrameShowsTheOpeningsFirstInstant)
     ASSERT_GE(r.demoTimes.size(), 10u) << output;
     EXPECT_GT(r.clockStart, 0);
     EXPECT_GE(r.demoTimes[0], 0.0);
-    EXPECT_LT(r.demoTimes[0], 0.050) << "the opening's first instants are never shown";
+    // Time the machine took (a thread of the process waiting for a core since the clock
+    // started) is not the program's, as for the gap between frames.
+    EXPECT_LT(r.demoTimes[0] - r.starved[0], 0.050) << "the opening's first instants are never shown (starved "
+                                                    << r.starved[0] << " s of it)";
     EXPECT_EQ(r.demoTimes[0], r.readings[0]) << "the first frame has no pace to go by";
     // The report gives instants to the microsecond.
     const double tick = 2e-6;
@@ -59,4 +63,20 @@ TEST(WarmStart, FirstPresentedFrameShowsTheOpeningsFirstInstant)
     EXPECT_LT(median(shownOff), median(readOff)) << "frames show their reading, not the moment they reach the screen";
     for (const char *silent : {"snd_pcm_open error", "music: ", "software setting error"})
         EXPECT_EQ(output.find(silent), std::string::npos) << "a run without sound: " << output;
+}
+
+// The report is read from its own lines only: a line of the program's that holds the report's
+// words changes nothing.
+TEST(WarmStart, SwapReportReadsItsOwnLinesOnly)
+{
+    const std::string report = SWAP_REPORT_PREFIX "clock 5.000000\n" SWAP_REPORT_PREFIX "speed 1.000000 from 0.000000\n"
+        SWAP_REPORT_PREFIX "frames 1\n" SWAP_REPORT_PREFIX "gap 0.020000 0.500000\n"
+        SWAP_REPORT_PREFIX "frame 0.001000 5.002000 0.000000 0.001000 5.001000\n" SWAP_REPORT_PREFIX "heard -1\n";
+    SwapReport r = readSwapReport("music: frame 3 arrived late, gap 9 9 clock 7 heard 2\n" + report +
+                                  "frames 9\nframe 1 2 3 4 5\n");
+    EXPECT_EQ(r.clockStart, 5.0);
+    EXPECT_EQ(r.presented, 1);
+    EXPECT_EQ(r.longestGap, 0.02);
+    EXPECT_EQ(r.demoTimes, std::vector<double>{0.001});
+    EXPECT_EQ(r.heard, std::vector<double>{-1});
 }

@@ -194,56 +194,55 @@ TEST(GLXExtensions, NamesMatchAsWholeWords)
         EXPECT_EQ(hasGLXExtension(c.list, c.name), c.found) << (c.list ? c.list : "(null)") << " / " << c.name;
 }
 
-TEST_F(X11, WindowedLeavesTheScreenConfigurationAlone)
+// Windowed, and full screen at sizes the screen lists (modes added to Xvfb's output for the
+// test) and at one it does not: only full screen at a listed size switches the mode (to that
+// size at 60 Hz, the rotation kept); full screen asks the window manager for a full-screen
+// window whatever the size; nothing is said; the restore puts back size, rate and rotation.
+TEST_F(X11, TheModeSwitchesOnlyFullScreenAtAListedSizeAndRestoreScenePutsItBack)
 {
-    ASSERT_TRUE(addScreenMode(probe, 800, 600));
-    ASSERT_EQ(CreateScene(800, 600, 0), 0);   // a listed size: still no switch
-    EXPECT_EQ(currentMode(probe), original);
-    EXPECT_TRUE(wmState(bx_window).empty());
-    EXPECT_EQ(bx_screen_conf, nullptr);
-    RestoreScene();
-    EXPECT_EQ(currentMode(probe), original);
-}
-
-// Sizes the screen lists (modes added to Xvfb's output for the test): the switch takes the
-// listed size, and the restore puts back size, rate and rotation.
-TEST_F(X11, FullScreenAtAListedSizeSwitchesAndRestoreScenePutsTheModeBack)
-{
-    const int sizes[][2] = {{800, 600}, {1024, 768}};
-    for (const auto &s : sizes) {
-        SCOPED_TRACE(std::to_string(s[0]) + "x" + std::to_string(s[1]));
-        ASSERT_TRUE(addScreenMode(probe, s[0], s[1]));
-        ASSERT_EQ(CreateScene(s[0], s[1], 1), 0);
+    struct Case { int width, height, fullscreen; bool listed, switches; };
+    const Case cases[] = {
+        {800, 600, 0, true, false},
+        {800, 600, 1, true, true},
+        {1024, 768, 1, true, true},
+        {1000, 700, 1, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + (c.fullscreen ? " full screen" : " windowed"));
+        if (c.listed)
+            ASSERT_TRUE(addScreenMode(probe, c.width, c.height));
+        else
+            ASSERT_FALSE(sizeListed(probe, c.width, c.height));
+        testing::internal::CaptureStdout();
+        int result = CreateScene(c.width, c.height, c.fullscreen);
+        std::string out = testing::internal::GetCapturedStdout();
+        ASSERT_EQ(result, 0);
+        EXPECT_EQ(out, "");
         ScreenMode now = currentMode(probe);
-        EXPECT_EQ(now.width, s[0]);
-        EXPECT_EQ(now.height, s[1]);
-        EXPECT_EQ(now.rate, 60);
-        EXPECT_EQ(now.rotation, original.rotation);
-
+        if (c.switches) {
+            EXPECT_EQ(now.width, c.width);
+            EXPECT_EQ(now.height, c.height);
+            EXPECT_EQ(now.rate, 60);
+            EXPECT_EQ(now.rotation, original.rotation);
+        } else {
+            EXPECT_EQ(now, original);
+        }
+        if (!c.fullscreen) {
+            EXPECT_EQ(bx_screen_conf, nullptr) << "a windowed run reads no screen configuration";
+        }
         std::vector<Atom> state = wmState(bx_window);
-        ASSERT_EQ(state.size(), 1u);
-        EXPECT_EQ(state[0], XInternAtom(probe, "_NET_WM_STATE_FULLSCREEN", False));
-
+        if (c.fullscreen) {
+            ASSERT_EQ(state.size(), 1u);
+            EXPECT_EQ(state[0], XInternAtom(probe, "_NET_WM_STATE_FULLSCREEN", False));
+        } else {
+            EXPECT_TRUE(state.empty());
+        }
         testing::internal::CaptureStdout();
         RestoreScene();
-        std::string out = testing::internal::GetCapturedStdout();
+        out = testing::internal::GetCapturedStdout();
         EXPECT_EQ(currentMode(probe), original);
         EXPECT_EQ(out, "");
     }
-}
-
-TEST_F(X11, FullScreenAtAnUnlistedSizeLeavesTheModeUnchanged)
-{
-    ASSERT_FALSE(sizeListed(probe, 1000, 700));
-    testing::internal::CaptureStdout();
-    int result = CreateScene(1000, 700, 1);
-    std::string out = testing::internal::GetCapturedStdout();
-    ASSERT_EQ(result, 0);
-    EXPECT_EQ(out, "");
-    EXPECT_EQ(currentMode(probe), original);
-    EXPECT_EQ(wmState(bx_window).size(), 1u);   // still made full-screen by the window manager
-    RestoreScene();
-    EXPECT_EQ(currentMode(probe), original);
 }
 
 TEST_F(X11, NoDisplayGivesMinusOneWithAClearLine)

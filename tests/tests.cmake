@@ -12,7 +12,7 @@
 #               clients would see, so they run one at a time (lock "services").
 #  OWN_DISPLAY  the suite runs under an X server of its own (tests/with-own-display).
 #  LONG         only `scripts/test --long` runs it (label "long").
-#  FILTER       the GoogleTest filter of this run.
+#  FILTER       the GoogleTest filter of this run (a run that selects no test fails).
 #  COST         about how long the run takes, in seconds on the 2-core machine: ctest starts
 #               the longest runs first, so the short ones fill the other core beside them.
 # In the sanitizer build every run's name ends in "_asan" and carries the label "sanitizers"
@@ -45,7 +45,9 @@ function(vandrel_test_run name exe)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT})
+  # GoogleTest ends a run that selects no test (a filter that no longer matches) with status
+  # 0; here such a run fails.
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} FAIL_REGULAR_EXPRESSION "Running 0 tests from")
   if(T_COST)
     set_tests_properties(${name} PROPERTIES COST ${T_COST})
   endif()
@@ -75,6 +77,9 @@ function(vandrel_test name)
   add_executable(${name} ${T_SOURCES})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main ${T_LIBS})
+  # A test's own code is read by a failure's message, not a debugger: functions and lines are
+  # enough (a third less compile time than full debug information).
+  target_compile_options(${name} PRIVATE -g1)
   target_compile_definitions(${name} PRIVATE
     VANDREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VANDREL_RUN_DIR="${RUN_DIR}")
   vandrel_sanitize(${name})

@@ -11,8 +11,9 @@
 #include <spawn.h>      // posix_spawnp
 #include <sys/wait.h>   // waitpid
 #include <time.h>       // clock_gettime
-#include <unistd.h>     // usleep, close
+#include <unistd.h>     // usleep, close, rmdir
 #include <cstdint>
+#include <cstdlib>      // mkdtemp
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -270,6 +271,22 @@ inline void sendCloseRequest(Display *dpy, Window w)
     XSync(dpy, False);
 }
 
+// A folder of this process's own under /tmp for its children's output files (never the run
+// folder, which a release is made from); removed at exit once the files are gone.
+inline const std::string &childOutputFolder()
+{
+    static struct Folder {
+        std::string path;
+        Folder()
+        {
+            char templ[] = "/tmp/vandrel-child-XXXXXX";
+            path = mkdtemp(templ) ? templ : "/tmp";
+        }
+        ~Folder() { rmdir(path.c_str()); }
+    } folder;
+    return folder.path;
+}
+
 // A program started by a test; its standard output goes to a file.
 struct Child {
     pid_t pid = -1;
@@ -284,7 +301,7 @@ struct Child {
                const std::vector<std::string> &unset = {})
     {
         static int serial = 0;
-        output_path = "child-" + std::to_string(getpid()) + "-" + std::to_string(serial++) + ".out";
+        output_path = childOutputFolder() + "/child-" + std::to_string(serial++) + ".out";
         std::vector<std::string> env;
         for (char **e = environ; *e; e++) {
             std::string entry = *e;

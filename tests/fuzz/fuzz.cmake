@@ -19,6 +19,9 @@ if(VANDREL_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     target_link_options(fuzz_${target} PRIVATE -fsanitize=fuzzer,address,undefined)
     target_link_libraries(fuzz_${target} PRIVATE ${FUZZ_${target}_LIBS})
   endforeach()
+  # A first block of 256 bytes instead of 4 KB: inputs within the fuzzer's length limit then
+  # reach the reader's refill, lines across blocks and the block's growth.
+  target_compile_definitions(fuzz_obj PRIVATE OBJ_FIRST_BLOCK=256)
   add_custom_target(fuzz DEPENDS fuzz_obj fuzz_png fuzz_pdb)
 elseif(VANDREL_FUZZ)
   message(WARNING "VANDREL_FUZZ needs clang; the fuzz targets are skipped")
