@@ -117,6 +117,10 @@ int main(int argc, char **argv)
         return status;
     std::string size = argc > 1 ? argv[1] : "640x360";
     std::string program = argc > 2 && std::string(argv[2]) != "-" ? argv[2] : VANDREL_SWAPS;
+    if (argc > 4) {
+        puts(usage);
+        return 2;
+    }
     if (argc > 3 && std::string(argv[3]) == "atom") {
         window = windowAround(ATOM_END_TIME);
     } else if (argc > 3) {
