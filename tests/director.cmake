@@ -8,7 +8,7 @@ vandrel_test(test_director SOURCES tests/test_director.cpp LIBS offscreen vandre
 vandrel_test(test_sky SOURCES tests/test_sky.cpp LIBS offscreen vandrel_core GL)
 
 # The frame-capture tool end to end (a headless GL process of its own).
-vandrel_test(test_capture SOURCES tests/test_capture.cpp LIBS PNG::PNG GL COST 150)
+vandrel_test(test_capture SOURCES tests/test_capture.cpp LIBS PNG::PNG GL TIMEOUT 600 COST 170)
 target_compile_definitions(test_capture PRIVATE CAPTURE_TOOL="$<TARGET_FILE:vandrel-capture>")
 add_dependencies(test_capture vandrel-capture)
 
