@@ -39,7 +39,6 @@
 #include <cstdio>            // printf, snprintf
 #include <cstdlib>           // strtod, strtol
 #include <cstring>           // strcmp, strerror
-#include <strings.h>         // strcasecmp: the container by the name's ending
 #include <string>            // paths
 #include <vector>            // the list of times
 
@@ -85,20 +84,6 @@ static bool number(const char *text, double &value)
     char *end = nullptr;
     value = strtod(text, &end);
     return end != text && *end == '\0' && std::isfinite(value);
-}
-
-// The containers a video can be written in (H.264 and AAC inside), by the name's ending.
-static const char *const videoExtensions[] = {".mp4", ".m4v", ".mov", ".mkv"};
-
-// True when the name ends in one of them (any case).
-static bool knownContainer(const std::string &path)
-{
-    for (const char *ext : videoExtensions) {
-        size_t n = strlen(ext);
-        if (path.size() > n && path[path.size() - n - 1] != '/' && strcasecmp(path.c_str() + path.size() - n, ext) == 0)
-            return true;
-    }
-    return false;
 }
 
 // Every refusal is one line naming the option; false after printing it.
@@ -200,7 +185,7 @@ static bool parse(int argc, char **argv, Options &o, bool *help)
             o.supersample = (int)v;
         } else if (!strcmp(arg, "--video")) {
             o.video = next;
-            if (!knownContainer(o.video))
+            if (!videoContainerKnown(o.video))
                 return refuse("--video takes a file name ending in .mp4, .m4v, .mov or .mkv (the container), not \"%s\"",
                               next);
         } else {

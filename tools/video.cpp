@@ -31,7 +31,8 @@
 #include <cmath>                 // llround
 #include <cstring>               // strerror, strlen
 #include <strings.h>             // strcasecmp
-#include <vector>
+#include <initializer_list>      // the endings a name is checked against
+#include <vector>                // argument vectors
 
 extern char **environ;
 
@@ -136,15 +137,26 @@ static std::string decimal(double value)
     return text;
 }
 
-// True when the path names a file of the MP4 family, whose index can go to the front.
-static bool mp4Family(const std::string &path)
+// True when the file name in `path` ends in one of `endings` (any case) after a name of its own.
+static bool endsInOneOf(const std::string &path, std::initializer_list<const char *> endings)
 {
-    for (const char *ext : {".mp4", ".m4v", ".mov"}) {
+    for (const char *ext : endings) {
         size_t n = strlen(ext);
-        if (path.size() > n && strcasecmp(path.c_str() + path.size() - n, ext) == 0)
+        if (path.size() > n && path[path.size() - n - 1] != '/' && strcasecmp(path.c_str() + path.size() - n, ext) == 0)
             return true;
     }
     return false;
+}
+
+// True when the path names a file of the MP4 family, whose index can go to the front.
+static bool mp4Family(const std::string &path)
+{
+    return endsInOneOf(path, {".mp4", ".m4v", ".mov"});
+}
+
+bool videoContainerKnown(const std::string &path)
+{
+    return endsInOneOf(path, {".mp4", ".m4v", ".mov", ".mkv"});
 }
 
 // Creates the temporary file beside `path` that ffmpeg will write: its name, or empty with a

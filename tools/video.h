@@ -20,6 +20,9 @@ struct VideoExport {
 // videoClose's answer when ffmpeg's end could not be waited for.
 constexpr int VIDEO_UNSEEN = -2;
 
+// True when the video's name ends in a container ffmpeg writes H.264 and AAC into, chosen by
+// that ending: .mp4, .m4v, .mov or .mkv (any case).
+bool videoContainerKnown(const std::string &path);
 // True when an executable `name` lies on PATH.
 bool findOnPath(const char *name);
 // The length of an Ogg Vorbis file in seconds, or a negative number if it cannot be read.
