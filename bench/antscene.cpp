@@ -38,7 +38,7 @@ int main(int argc, char **argv)
 {
     double step;
     if (int status = benchSceneStart(argc, argv, "bench_antscene", W, H, &step))
-        return status;
+        return status < 0 ? 0 : status;
 
     // Start-up, loader by loader.
     const char *meshes[3] = {"data/ant.obj", "data/plant.obj", "data/ground.obj"};
@@ -63,6 +63,8 @@ int main(int argc, char **argv)
     Renderer render = benchRenderer(W, H);
     float pmatrix[16];
     double initMs = benchInitScene(pmatrix, initAntScene);
+    if (!benchLoaded("bench_antscene"))
+        return 1;
     printf("initAntScene (meshes, program, textures with mipmaps): %.1f ms\n", initMs);
 
     // Warm-up (the first frames compile the shaders' code), then the floor, then every step

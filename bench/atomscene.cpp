@@ -37,10 +37,12 @@ int main(int argc, char **argv)
 {
     double step;
     if (int status = benchSceneStart(argc, argv, "bench_atomscene", W, H, &step))
-        return status;
+        return status < 0 ? 0 : status;
 
     Renderer render = benchRenderer(W, H);
     double initMs = benchInitScene(pmatrix, initAtomScene);
+    if (!benchLoaded("bench_atomscene"))
+        return 1;
     printf("initAtomScene: %.1f ms; nucleus %u vertices, %u triangles\n", initMs,
            nucleus ? nucleus->icount : 0, nucleus ? nucleus->icount / 3 : 0);
 

@@ -16,6 +16,8 @@
 #include <cstring>       // strcmp
 #include <ctime>         // clock_gettime: process and thread CPU time
 #include "allocator.h"  // keepFreedMemory, as the programs do
+#include "bench_args.h"  // benchUsage: --help
+#include "load_watch.h"  // benchLoaded: no figures of a frame without its files
 #include <string>        // benchOpenALConfig
 #include <vector>
 
@@ -90,14 +92,14 @@ struct FrameSamples {
 
 // The command line of a frame benchmark that takes only "--step S" (seconds of demo time
 // between measured frames, 0.25 by default); -1 after printing the usage for anything else.
-inline double benchStepArgument(int argc, char **argv, const char *program)
+inline double benchStepArgument(int argc, char **argv, const char *usage)
 {
     double step = 0.25;
     for (int i = 1; i < argc; i++) {
         if (!strcmp(argv[i], "--step") && i + 1 < argc) {
             step = atof(argv[++i]);
         } else {
-            printf("usage: %s [--step S]\n", program);
+            puts(usage);
             return -1;
         }
     }
@@ -115,11 +117,16 @@ inline bool benchStart(int w, int h)
     return true;
 }
 
-// The start of a scene benchmark: its "--step S" option, then benchStart. 0 to go on,
-// otherwise the exit status: 2 for a wrong command line, 1 without a context.
+// The start of a scene benchmark: its "--step S" option, then benchStart. 0 to go on; -1
+// after the usage asked for by --help (status 0); otherwise the exit status: 2 for a wrong
+// command line, 1 without a context.
 inline int benchSceneStart(int argc, char **argv, const char *program, int w, int h, double *step)
 {
-    *step = benchStepArgument(argc, argv, program);
+    std::string usage = std::string("usage: ") + program + " [--step S]   (from build/run)";
+    int status = benchUsage(argc, argv, usage.c_str());
+    if (status >= 0)
+        return status ? status : -1;
+    *step = benchStepArgument(argc, argv, usage.c_str());
     if (*step < 0)
         return 2;
     return benchStart(w, h) ? 0 : 1;

@@ -63,13 +63,17 @@ static void report(const char *what, double t, bool sky)
            percentile(wall, 0.99), percentile(cpu, 0.5));
 }
 
-int main()
+int main(int argc, char **argv)
 {
+    if (int status = benchUsage(argc, argv, "usage: bench_director   (no arguments; from build/run)", false); status >= 0)
+        return status;
     const int w = 1280, h = 720;
     if (!benchStart(w, h))
         return 1;
     double start = benchNow();
     InitVandrel(w, h);
+    if (!benchLoaded("bench_director"))
+        return 1;
     printf("InitVandrel (renderer, post-process, logos, sky; scenes stubbed): %.0f ms\n", (benchNow() - start) * 1e3);
 
     printf("frame at %dx%d, ms                         median     p95     p99  CPU median\n", w, h);

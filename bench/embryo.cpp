@@ -29,10 +29,12 @@ int main(int argc, char **argv)
 {
     double step;
     if (int status = benchSceneStart(argc, argv, "bench_embryo", W, H, &step))
-        return status;
+        return status < 0 ? 0 : status;
 
     Renderer render = benchRenderer(W, H);
     double initMs = benchInitScene(pmatrix, initEmbryoScene);
+    if (!benchLoaded("bench_embryo"))
+        return 1;
     printf("initEmbryoScene: %.1f ms (embryo %u triangles, earth %u triangles)\n", initMs,
            embryo ? embryo->icount / 3 : 0, earth ? earth->icount / 3 : 0);
 

@@ -100,6 +100,9 @@ struct Samples : FrameSamples {
 
 int main(int argc, char **argv)
 {
+    const char *usage = "usage: bench_fractal [--frames N (5 or more)] [--fps F (0.5 or more)]   (from build/run)";
+    if (int status = benchUsage(argc, argv, usage); status >= 0)
+        return status;
     int frames = 40;
     double fps = 4;
     for (int i = 1; i < argc; i++) {
@@ -108,7 +111,7 @@ int main(int argc, char **argv)
         } else if (!strcmp(argv[i], "--fps") && i + 1 < argc && atof(argv[i + 1]) >= 0.5) {
             fps = atof(argv[++i]);
         } else {
-            puts("usage: bench_fractal [--frames N (5 or more)] [--fps F (0.5 or more)]");
+            puts(usage);
             return 2;
         }
     }
@@ -117,6 +120,8 @@ int main(int argc, char **argv)
         return 1;
     double start = benchNow();
     InitVandrel(w, h);
+    if (!benchLoaded("bench_fractal"))
+        return 1;
     printf("InitVandrel with every scene entered so far: %.0f ms\n", (benchNow() - start) * 1e3);
     if (!fracprg) {
         puts("bench_fractal: no fractal program (see above)");

@@ -110,8 +110,12 @@ static double vandrelStartup(const DialogSpots &spots)
     return untilFirstFrame(program, watch.waitMappedOfSize(1024, 768, 60), start).at;
 }
 
-int main()
+int main(int argc, char **argv)
 {
+    if (int status = benchUsage(argc, argv, "usage: bench_glut   (no arguments; from anywhere, under "
+                                            "scripts/with-services)", false);
+        status >= 0)
+        return status;
     std::string confPath = benchOpenALConfig("null");
     if (confPath.empty())
         return 1;

@@ -30,12 +30,15 @@ struct Samples : FrameSamples {
 
 int main(int argc, char **argv)
 {
+    const char *usage = "usage: bench_greetings [--fps N]   (from build/run)";
+    if (int status = benchUsage(argc, argv, usage); status >= 0)
+        return status;
     double fps = 15;
     for (int i = 1; i < argc; i++) {
         if (!strcmp(argv[i], "--fps") && i + 1 < argc && atof(argv[i + 1]) >= 1) {
             fps = atof(argv[++i]);
         } else {
-            puts("usage: bench_greetings [--fps N]");
+            puts(usage);
             return 2;
         }
     }
@@ -44,6 +47,8 @@ int main(int argc, char **argv)
         return 1;
     double start = benchNow();
     InitVandrel(w, h);
+    if (!benchLoaded("bench_greetings"))
+        return 1;
     printf("InitVandrel (everything the director loads): %.0f ms\n", (benchNow() - start) * 1e3);
 
     // The empty frame: no scene and no logo, after a few frames of warm-up.

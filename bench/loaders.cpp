@@ -9,6 +9,7 @@
 #include "mesh3d.h"       // readOBJ, loadOBJ, freeMesh3D
 #include "texture.h"      // decodePNG, loadPNGTexture
 #include "offscreen.h"    // headless GL context for the uploads
+#include "bench_args.h"   // benchUsage: --help
 #include "gl.h"
 #include <tiny_obj_loader.h>
 #include <png.h>          // simplified read API
@@ -154,12 +155,13 @@ void simplePng(const std::string &path)
     free(buffer);
 }
 
-void benchObj(const std::string &path, bool haveGL)
+// Times one OBJ file; false when it is missing.
+bool benchObj(const std::string &path, bool haveGL)
 {
     long bytes = fileSize(path);
     if (bytes <= 0) {
         printf("%s: missing, skipped\n", path.c_str());
-        return;
+        return false;
     }
     int runs = bytes > (4 << 20) ? 5 : 15;
     uint32_t triangles = 0;
@@ -192,14 +194,16 @@ void benchObj(const std::string &path, bool haveGL)
         std::sort(times.begin(), times.end());
         printf("  GL upload alone (createOpenGLBinding) %8.2f ms\n", times[times.size() / 2]);
     }
+    return true;
 }
 
-void benchPng(const std::string &path, bool haveGL)
+// Times one PNG file; false when it is missing.
+bool benchPng(const std::string &path, bool haveGL)
 {
     long bytes = fileSize(path);
     if (bytes <= 0) {
         printf("%s: missing, skipped\n", path.c_str());
-        return;
+        return false;
     }
     int runs = bytes > (1 << 20) ? 7 : 15;
     int w = 0, h = 0, c = 0;
@@ -235,6 +239,7 @@ void benchPng(const std::string &path, bool haveGL)
         });
         printf("  GL upload alone %8.2f ms; loadPNGTexture in all (warm) %8.2f ms\n", upload, whole);
     }
+    return true;
 }
 
 // The four logos, decoded, then uploaded with their mipmaps the one way or the other in this
@@ -277,8 +282,9 @@ void uploadLogosOnce(bool wholeChain)
     printf("%.3f %ld\n", ms, after.ru_minflt - before.ru_minflt);
 }
 
-// Medians over fresh processes of uploadLogosOnce, both ways, run in turn.
-void benchLogoUploads()
+// Medians over fresh processes of uploadLogosOnce, both ways, run in turn; false when the
+// logos could not be uploaded.
+bool benchLogoUploads()
 {
     std::vector<double> ms[2], faults[2];
     for (int i = 0; i < 7; i++)
@@ -299,7 +305,7 @@ void benchLogoUploads()
         }
     if (ms[0].empty() || ms[1].empty()) {
         puts("logo uploads: no GL context or no logos in the run folder, skipped");
-        return;
+        return false;
     }
     for (auto *v : {&ms[0], &ms[1], &faults[0], &faults[1]})
         std::sort(v->begin(), v->end());
@@ -308,12 +314,17 @@ void benchLogoUploads()
            ms[0][ms[0].size() / 2], faults[0][faults[0].size() / 2]);
     printf("  the whole chain at once (glTexStorage2D, glTexSubImage2D):  %8.2f ms, %6.0f page faults\n",
            ms[1][ms[1].size() / 2], faults[1][faults[1].size() / 2]);
+    return true;
 }
 
 }  // namespace
 
 int main(int argc, char **argv)
 {
+    if (int status = benchUsage(argc, argv, "usage: bench_loaders [FILE.obj | FILE.png ...]   (default: Debian's "
+                                            "test models and the build's own files; from anywhere)");
+        status >= 0)
+        return status;
     if (argc == 4 && strcmp(argv[1], "--once") == 0) {
         // A cold run: one load in this fresh process, its time on standard output.
         std::string kind = argv[2], path = argv[3];
@@ -352,13 +363,12 @@ int main(int argc, char **argv)
     bool haveGL = offscreenCreate(64, 64);
     if (!haveGL)
         puts("no GL context: upload times skipped");
-    for (const std::string &f : files) {
-        if (endsWith(f, ".obj") || endsWith(f, ".OBJ"))
-            benchObj(f, haveGL);
-        else
-            benchPng(f, haveGL);
-    }
+    int missing = 0;
+    for (const std::string &f : files)
+        missing += !((endsWith(f, ".obj") || endsWith(f, ".OBJ")) ? benchObj(f, haveGL) : benchPng(f, haveGL));
     offscreenDestroy();
-    benchLogoUploads();
-    return 0;
+    missing += !benchLogoUploads();
+    if (missing)
+        printf("bench_loaders: %d of the files or uploads asked for were missing (said above)\n", missing);
+    return missing ? 1 : 0;
 }

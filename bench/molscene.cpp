@@ -40,6 +40,9 @@ static void frame(Renderer &render, double t, bool skyOnly = false)
 
 int main(int argc, char **argv)
 {
+    const char *usage = "usage: bench_molscene [--step S] [--png DIR T...]   (from build/run)";
+    if (int status = benchUsage(argc, argv, usage); status >= 0)
+        return status;
     double step = 0.25;
     std::string pngDir;
     std::vector<double> pngTimes;
@@ -51,7 +54,7 @@ int main(int argc, char **argv)
             while (i + 1 < argc && argv[i + 1][0] != '-')
                 pngTimes.push_back(atof(argv[++i]));
         } else {
-            printf("usage: bench_molscene [--step S] [--png DIR T...]\n");
+            puts(usage);
             return 2;
         }
     }
@@ -77,6 +80,8 @@ int main(int argc, char **argv)
 
     Renderer render = benchRenderer(W, H);
     double initMs = benchInitScene(pmatrix, initMolScene);
+    if (!benchLoaded("bench_molscene"))
+        return 1;
     printf("initMolScene: %.1f ms\n", initMs);
 
     // The frames asked for, and a contact sheet of them at half size, three to a row.

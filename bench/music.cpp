@@ -3,6 +3,7 @@
 // frame of the demo's loop. Run from anywhere; prints figures.
 //   bench_music            all three; SyncPlay on PulseAudio needs a server (scripts/with-services)
 #include "bx_music.h"     // InitMusic, SyncPlay, FreeMusic
+#include "bench_args.h"   // benchUsage: --help
 
 #include <sys/resource.h> // wait4's resource usage
 #include <sys/stat.h>     // mkdir
@@ -109,8 +110,12 @@ static void frameLoop(const char *label, const std::string &path, double duratio
            label, buffer, bx_frames, first * 1e3, at(0.5), at(0.95), at(1.0), costs.size());
 }
 
-int main()
+int main(int argc, char **argv)
 {
+    if (int status = benchUsage(argc, argv, "usage: bench_music   (no arguments; from anywhere, under "
+                                            "scripts/with-services for the PulseAudio figures)", false);
+        status >= 0)
+        return status;
     std::string track = VANDREL_RUN_DIR "/data/mantra.ogg";
     generation();
     decoding(track);

@@ -172,6 +172,10 @@ static int glutStarts(const std::vector<std::string> &programs)
 
 int main(int argc, char **argv)
 {
+    const char *usage = "usage: bench_startup [PROGRAM ...] | --cuts [SECONDS [WxH]]   (from anywhere, under "
+                        "scripts/with-services)";
+    if (int status = benchUsage(argc, argv, usage); status >= 0)
+        return status;
     if (argc > 1 && !strcmp(argv[1], "--cuts"))
         return cutsRun(argc - 2, argv + 2);
     std::vector<std::string> programs(argv + 1, argv + argc);
@@ -180,7 +184,7 @@ int main(int argc, char **argv)
     for (std::string &p : programs) {
         char *absolute = p[0] == '-' ? nullptr : realpath(p.c_str(), nullptr);
         if (!absolute) {   // the program starts in its own folder: its path must not be relative
-            printf("usage: bench_startup [PROGRAM ...] | --cuts [SECONDS [WxH]]\n");
+            puts(usage);
             return 2;
         }
         p = absolute;

@@ -112,12 +112,19 @@ static void afterStall(const std::vector<Frame> &frames, double Frame::*offset, 
 
 int main(int argc, char **argv)
 {
+    const char *usage = "usage: bench_sync [WxH [PROGRAM|- [atom]]]   (from anywhere, under scripts/with-services)";
+    if (int status = benchUsage(argc, argv, usage); status >= 0)
+        return status;
     std::string size = argc > 1 ? argv[1] : "640x360";
     std::string program = argc > 2 && std::string(argv[2]) != "-" ? argv[2] : VANDREL_SWAPS;
+    if (argc > 4) {
+        puts(usage);
+        return 2;
+    }
     if (argc > 3 && std::string(argv[3]) == "atom") {
         window = windowAround(ATOM_END_TIME);
     } else if (argc > 3) {
-        printf("usage: bench_sync [WxH [PROGRAM|- [atom]]]\n");
+        puts(usage);
         return 2;
     }
     Child run;

@@ -41,6 +41,14 @@ static std::string startXServer(Child &server, const std::string &screen)
 
 int main(int argc, char **argv)
 {
+    const char *usage = "usage: bench_sync_glut [--from S] [--seconds N] [--settle N] [--screen WxH] [--probe PATH]"
+                        "   (from anywhere; starts its own X server)";
+    if (int status = benchUsage(argc, argv, usage); status >= 0)
+        return status;
+    if (argc % 2 == 0) {   // every option takes a value
+        puts(usage);
+        return 2;
+    }
     double from = 272, seconds = 30, settle = 3;
     std::string screen = "480x270", probe = VANDREL_GLUT_SWAPS;
     for (int i = 1; i + 1 < argc; i += 2) {
@@ -50,7 +58,7 @@ int main(int argc, char **argv)
         else if (!strcmp(argv[i], "--screen")) screen = argv[i + 1];
         else if (!strcmp(argv[i], "--probe")) probe = argv[i + 1];
         else {
-            printf("usage: bench_sync_glut [--from S] [--seconds N] [--settle N] [--screen WxH] [--probe PATH]\n");
+            puts(usage);
             return 2;
         }
     }

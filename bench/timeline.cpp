@@ -72,6 +72,9 @@ static void emptyFrames(FrameSamples &empty)
 
 int main(int argc, char **argv)
 {
+    const char *usage = "usage: bench_timeline [--step S] [--from A] [--to B] [--each]   (from build/run)";
+    if (int status = benchUsage(argc, argv, usage); status >= 0)
+        return status;
     double step = 0.1, from = -1, to = 331;
     bool each = false;
     for (int i = 1; i < argc; i++) {
@@ -84,7 +87,7 @@ int main(int argc, char **argv)
         } else if (!strcmp(argv[i], "--each")) {
             each = true;
         } else {
-            printf("usage: bench_timeline [--step S] [--from A] [--to B] [--each]\n");
+            puts(usage);
             return 2;
         }
     }
@@ -94,6 +97,8 @@ int main(int argc, char **argv)
         return 1;
     double start = benchNow();
     InitVandrel(W, H);
+    if (!benchLoaded("bench_timeline"))
+        return 1;
     printf("InitVandrel with every scene and the warm-up: %.0f ms\n", (benchNow() - start) * 1e3);
 
     double load[3] = {0, 0, 0};

@@ -8,6 +8,7 @@
 // Hann frames (hop 1024) of the mono mix, averaged over the two seconds, in dB; the change is
 // the mean over the bands of the absolute difference in dB.
 #include "timeline.h"             // the instants of the cuts and the scene changes
+#include "bench_args.h"           // benchUsage: --help
 
 #include <vorbis/vorbisfile.h>    // decoding the track
 
@@ -132,6 +133,13 @@ static double change(const std::vector<double> &powers, size_t frames, long rate
 
 int main(int argc, char **argv)
 {
+    const char *usage = "usage: bench_turns [TRACK.ogg]   (default: the build's soundtrack; from anywhere)";
+    if (int status = benchUsage(argc, argv, usage); status >= 0)
+        return status;
+    if (argc > 2) {
+        puts(usage);
+        return 2;
+    }
     const char *path = argc > 1 ? argv[1] : VANDREL_RUN_DIR "/data/mantra.ogg";
     long rate = 0;
     std::vector<float> mono = decodeMono(path, &rate);

@@ -1,7 +1,8 @@
 // glut_main.cpp - entry of the GLUT program, vandrel_glut: the window size from the command
 // line, a full-screen freeglut window with an OpenGL 4.1 core context, the demo, and the
 // toolkit's loop until Escape or until the window is closed. The picture is built at the size
-// asked for and fitted into whatever window the screen gives (16:9, centred).
+// asked for, cut down (with a line) to what the GL context can render, and fitted into
+// whatever window the screen gives (16:9, centred).
 //
 // freeglut destroys the window and its GL context before glutMainLoop returns, so the demo is
 // released from the window's close callback, which freeglut calls on both ways out with the
@@ -10,6 +11,8 @@
 #include <GL/freeglut.h>   // window, callbacks, glutLeaveMainLoop, the close action
 #include <X11/Xlib.h>      // XSetErrorHandler: GLX's refusal of a context
 #include "vandrel.h"       // InitVandrel, PlayVandrel, FreeVandrel
+#include "renderer.h"      // MAX_PICTURE_SIDE
+#include <algorithm>       // std::min
 #include <cstdarg>         // va_list: freeglut's error messages
 #include <cstdio>          // printf, vsnprintf
 #include <cstdlib>         // strtol, exit
@@ -18,7 +21,7 @@
 #include "runfolder.h"     // enterRunFolder: data/ and shaders/ found from any folder
 
 static bool released = false;   // FreeVandrel has run
-static const int MIN_SIDE = 64, MAX_SIDE = 16384;   // the sizes a window and its textures can have
+static const int MIN_SIDE = 64, MAX_SIDE = 16384;   // the sides the command line accepts
 static XErrorHandler xErrorBefore = nullptr;          // Xlib's handler, back once the window is made
 
 // One frame: the demo draws into the back buffer, then it is shown.
@@ -70,6 +73,27 @@ static int creation_error_event(Display *, XErrorEvent *)
     return 0;
 }
 
+// The widest picture this context can render, within MAX_PICTURE_SIDE: what the viewport, a
+// renderbuffer and a texture (the renderer's buffers are textures) allow.
+static int renderableSide()
+{
+    GLint viewport[2] = {0, 0}, renderbuffer = 0, texture = 0;
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &renderbuffer);
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &texture);
+    int side = MAX_PICTURE_SIDE;
+    for (GLint limit : {viewport[0], viewport[1], renderbuffer, texture})
+        if (limit > 0)
+            side = std::min(side, (int)limit);
+    return side;
+}
+
+// The height a 16:9 picture `side` pixels wide needs: a taller window only adds letterbox bars.
+static int pictureHeight(int side)
+{
+    return (side * 9 + 15) / 16;
+}
+
 // One side from the command line: a whole number from MIN_SIDE to MAX_SIDE, or -1.
 static int sideFrom(const char *text)
 {
@@ -103,10 +127,19 @@ int main(int argc, char **argv)
     glutInitContextVersion(4, 1);
     glutInitContextProfile(GLUT_CORE_PROFILE);
     glutInitDisplayMode(GLUT_DOUBLE | GLUT_DEPTH);
-    glutInitWindowSize(width, height);
+    // The window goes full screen at once: it never needs more than the largest picture.
+    glutInitWindowSize(std::min(width, MAX_PICTURE_SIDE), std::min(height, pictureHeight(MAX_PICTURE_SIDE)));
     xErrorBefore = XSetErrorHandler(creation_error_event);
     glutCreateWindow("Vandrel");
     XSetErrorHandler(xErrorBefore);
+    int mostWidth = renderableSide(), mostHeight = pictureHeight(mostWidth);
+    if (width > mostWidth || height > mostHeight) {
+        int w = std::min(width, mostWidth), h = std::min(height, mostHeight);
+        printf("GLUT: %dx%d is more than this OpenGL can render (at most %dx%d); the demo runs at %dx%d\n", width,
+               height, mostWidth, mostHeight, w, h);
+        width = w;
+        height = h;
+    }
     glutFullScreen();
     glutDisplayFunc(display_event);
     glutKeyboardFunc(keyboard_event);

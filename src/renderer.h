@@ -2,6 +2,10 @@
 #pragma once
 #include "gl.h"
 
+// The largest side of a picture the renderer is asked to build: at 8192 x 4608 its three
+// buffers take 450 MB, and a software rasteriser still draws a frame in seconds, not minutes.
+constexpr int MAX_PICTURE_SIDE = 8192;
+
 struct Renderer {
     GLuint framebuffer;         // the off-screen framebuffer object
     GLuint depthbuffer;         // its depth texture

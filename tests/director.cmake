@@ -8,17 +8,20 @@ vandrel_test(test_director SOURCES tests/test_director.cpp LIBS offscreen vandre
 vandrel_test(test_sky SOURCES tests/test_sky.cpp LIBS offscreen vandrel_core GL)
 
 # The frame-capture tool end to end (a headless GL process of its own).
-vandrel_test(test_capture SOURCES tests/test_capture.cpp LIBS PNG::PNG GL COST 150)
+vandrel_test(test_capture SOURCES tests/test_capture.cpp LIBS PNG::PNG GL TIMEOUT 600 COST 170)
 target_compile_definitions(test_capture PRIVATE CAPTURE_TOOL="$<TARGET_FILE:vandrel-capture>")
 add_dependencies(test_capture vandrel-capture)
 
 # The video export through the real ffmpeg (Debian's package): streams, lengths, the first
-# picture and the first samples, an interruption, and a PATH without ffmpeg. The exports run
-# in the plain build; under the sanitizers only the tool's way out without ffmpeg.
+# picture and the first samples, signals mid-export, stand-ins for an ffmpeg that goes wrong,
+# and a PATH without ffmpeg. The exports run in the plain build; under the sanitizers only the
+# tool's way out without ffmpeg, and a failed wait.
 if(VANDREL_SANITIZE)
-  set(VIDEO_RUNS FILTER *WithoutFfmpeg*)
+  set(VIDEO_RUNS FILTER *WithoutFfmpeg*:*AWaitThatFails*)
 endif()
-vandrel_test(test_video SOURCES tests/test_video.cpp LIBS PNG::PNG PkgConfig::VORBIS GL TIMEOUT 600 COST 90 ${VIDEO_RUNS})
+vandrel_test(test_video SOURCES tests/test_video.cpp tools/video.cpp src/vorbis_pcm.cpp
+  LIBS PNG::PNG PkgConfig::VORBIS GL TIMEOUT 600 COST 90 ${VIDEO_RUNS})
+target_include_directories(test_video PRIVATE ${CMAKE_SOURCE_DIR}/tools ${CMAKE_SOURCE_DIR}/src)
 target_compile_definitions(test_video PRIVATE CAPTURE_TOOL="$<TARGET_FILE:vandrel-capture>")
 add_dependencies(test_video vandrel-capture)
 

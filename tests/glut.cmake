@@ -16,11 +16,16 @@ target_include_directories(glutloop PRIVATE src)
 target_compile_definitions(glutloop PRIVATE VANDREL_GLEW)
 vandrel_sanitize(glutloop)
 
-vandrel_test(test_glut_program SOURCES tests/test_glut_program.cpp LIBS PkgConfig::X11 GL SHARED TIMEOUT 600
-  ENV ALSOFT_CONF=${SOUND_TEST_DIR}/none.conf)
+# The installed release is the plain build's: the sanitizer build leaves that test out.
+if(VANDREL_SANITIZE)
+  set(GLUT_PROGRAM_RUNS FILTER -*Installed*)
+endif()
+vandrel_test(test_glut_program SOURCES tests/test_glut_program.cpp LIBS PkgConfig::X11 GL SHARED TIMEOUT 900
+  ENV ALSOFT_CONF=${SOUND_TEST_DIR}/none.conf ${GLUT_PROGRAM_RUNS})
 target_compile_definitions(test_glut_program PRIVATE GLUTLOOP="$<TARGET_FILE:glutloop>"
-  VANDREL_GLUT="$<TARGET_FILE:vandrel_glut>")
-add_dependencies(test_glut_program glutloop vandrel_glut)
+  VANDREL_GLUT="$<TARGET_FILE:vandrel_glut>" CAPTURE_TOOL="$<TARGET_FILE:vandrel-capture>"
+  CMAKE_COMMAND="${CMAKE_COMMAND}" VANDREL_BUILD_DIR="${CMAKE_BINARY_DIR}")
+add_dependencies(test_glut_program glutloop vandrel_glut vandrel vandrel-capture)
 
 # The sound and the director's GLUT part, in process (a freeglut window for the GL tests).
 vandrel_test(test_glut SOURCES tests/test_glut.cpp src/glut_director.cpp content/oggwrite.cpp

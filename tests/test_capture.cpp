@@ -3,7 +3,8 @@
 // group, title, credits and event logos (the solid inside of every letter comes out in the
 // logo's own colour, whatever the scene behind it), 31 s shows none of them, a frame renders
 // the same pixels in another run, the GLUT build's signature changes only its corner, the tool
-// started elsewhere finds its files and writes where it was told, and bad arguments are refused.
+// started elsewhere finds its files and writes where it was told (making the folders it needs),
+// and every bad command line is one line naming the option.
 #include "director_helpers.h"
 #include <algorithm>
 #include <cmath>
@@ -144,6 +145,7 @@ TEST(Capture, FromAnotherFolderItFindsItsFilesAndWritesWhereItWasStarted)
     struct Case { std::string folder, out, written; };
     const Case cases[] = {
         {elsewhere, "shots", elsewhere + "/shots/t003.000.png"},
+        {elsewhere, "not/yet/there", elsewhere + "/not/yet/there/t003.000.png"},   // folders made
         {"/", elsewhere + "/whole", elsewhere + "/whole/t003.000.png"},
     };
     for (const Case &c : cases) {
@@ -155,16 +157,72 @@ TEST(Capture, FromAnotherFolderItFindsItsFilesAndWritesWhereItWasStarted)
     }
 }
 
-TEST(Capture, RefusesBadArguments)
+// Every bad command line gets one line naming the option and its rule (then a pointer to
+// --help) and status 2, before anything is rendered; a folder that cannot be made is said
+// with its reason in both modes, status 1. --help prints the usage, status 0.
+TEST(Capture, EveryBadCommandLineIsOneLineNamingTheOption)
 {
-    const char *bad[] = {"", "--at", "--at 3,x", "--at 3,,4", "--size 0x0 --at 3", "--size 1280 --at 3",
-                         "--at 3 --from 0 --to 1 --fps 30", "--from 5 --to 1 --fps 30", "--at 3 --replay-rate 0",
-                         "--at nan", "--bogus 1 --at 3", "--at 3 --supersample 5", "--at 3 --supersample 1.5",
-                         "--video x.mp4 --at 3", "--video x.mp4 --out d", "--video x.mp4 --size 321x180",
-                         "--video x.mp4 --from 5 --to 5", "--video x.mp4 --fps 0.5", "--video"};
-    for (const char *args : bad) {
+    struct Case { const char *args; int status; const char *line; };
+    const Case cases[] = {
+        {"--help", 0, "usage: vandrel-capture [--size WxH] (--at T1,T2,... | --from A --to B --fps N) [--out DIR]\n"},
+        {"-h --at 3", 0, "usage: vandrel-capture [--size WxH]"},
+        {"", 2, "vandrel-capture: give either --at T1,T2,... or --from A --to B --fps N (--to and --fps missing)\n"},
+        {"--at", 2, "vandrel-capture: --at needs a value\n"},
+        {"--bogus 1 --at 3", 2, "vandrel-capture: unknown option --bogus\n"},
+        {"--at 3,x", 2, "vandrel-capture: --at takes demo times in seconds from 0 to the soundtrack's end, not \"x\"\n"},
+        {"--at 3,,4", 2, "vandrel-capture: --at takes demo times in seconds from 0 to the soundtrack's end, not \"\"\n"},
+        {"--at nan", 2, "vandrel-capture: --at takes demo times in seconds from 0 to the soundtrack's end, not \"nan\"\n"},
+        {"--at -5", 2, "vandrel-capture: --at takes demo times in seconds from 0 to the soundtrack's end, not \"-5\"\n"},
+        {"--at 400", 2, "vandrel-capture: --at 400 lies past the soundtrack's end ("},
+        {"--size 0x0 --at 3", 2, "vandrel-capture: --size takes WxH, each side 16 to 8192, not \"0x0\"\n"},
+        {"--size 1280 --at 3", 2, "vandrel-capture: --size takes WxH, each side 16 to 8192, not \"1280\"\n"},
+        {"--size 8193x100 --at 3", 2, "vandrel-capture: --size takes WxH, each side 16 to 8192, not \"8193x100\"\n"},
+        {"--at 3 --from 0 --to 1 --fps 30", 2,
+         "vandrel-capture: --at takes no --from, --to or --fps: give either --at T1,T2,... or --from A --to B --fps N\n"},
+        {"--from 5 --to 1 --fps 30", 2, "vandrel-capture: --from 5 must not lie after --to 1\n"},
+        {"--from 0 --to 1", 2, "vandrel-capture: give either --at T1,T2,... or --from A --to B --fps N (--fps missing)\n"},
+        {"--from 0 --fps 30", 2, "vandrel-capture: give either --at T1,T2,... or --from A --to B --fps N (--to missing)\n"},
+        {"--from 0 --to 1 --fps 0", 2, "vandrel-capture: --fps takes 1 to 240 frames a second, not \"0\"\n"},
+        {"--from 0 --to 1 --fps 241", 2, "vandrel-capture: --fps takes 1 to 240 frames a second, not \"241\"\n"},
+        {"--from -1 --to 1 --fps 30", 2, "vandrel-capture: --from takes demo times in seconds from 0 to the soundtrack's end, not \"-1\"\n"},
+        {"--from 0 --to 999 --fps 30", 2, "vandrel-capture: --to 999 lies past the soundtrack's end ("},
+        {"--at 3 --replay-rate 0", 2, "vandrel-capture: --replay-rate takes 1 to 1000 frames a second, not \"0\"\n"},
+        {"--at 3 --supersample 5", 2, "vandrel-capture: --supersample takes 1, 2, 3 or 4, not \"5\"\n"},
+        {"--at 3 --supersample 1.5", 2, "vandrel-capture: --supersample takes 1, 2, 3 or 4, not \"1.5\"\n"},
+        {"--at 3 --size 4096x100 --supersample 4", 2,
+         "vandrel-capture: --supersample 4 times --size 4096x100 passes 8192 on a side\n"},
+        {"--video", 2, "vandrel-capture: --video needs a value\n"},
+        {"--video x.mp4 --at 3", 2, "vandrel-capture: --video takes --from/--to/--fps, not --at or --out\n"},
+        {"--video x.mp4 --out d", 2, "vandrel-capture: --video takes --from/--to/--fps, not --at or --out\n"},
+        {"--video x.mp4 --size 321x180", 2, "vandrel-capture: --video needs an even width and height (--size), not 321x180\n"},
+        {"--video x.mp4 --from 5 --to 5", 2, "vandrel-capture: --from 5 must lie before --to 5\n"},
+        {"--video x.mp4 --fps 0", 2, "vandrel-capture: --fps takes 1 to 240 frames a second, not \"0\"\n"},
+        {"--video x.mp4 --fps -5", 2, "vandrel-capture: --fps takes 1 to 240 frames a second, not \"-5\"\n"},
+        {"--video x.mp4 --fps 0.5", 2, "vandrel-capture: --fps takes 1 to 240 frames a second, not \"0.5\"\n"},
+        {"--video x.mp4 --to 400", 2, "vandrel-capture: --to 400 lies past the soundtrack's end ("},
+        {"--video x.mp4 --from 400", 2, "vandrel-capture: --from 400 lies past the soundtrack's end ("},
+        {"--video x", 2, "vandrel-capture: --video takes a file name ending in .mp4, .m4v, .mov or .mkv (the container), not \"x\"\n"},
+        {"--video x.avi", 2, "vandrel-capture: --video takes a file name ending in .mp4, .m4v, .mov or .mkv (the container), not \"x.avi\"\n"},
+        {"--video shots/.mp4", 2, "vandrel-capture: --video takes a file name ending in .mp4, .m4v, .mov or .mkv (the container), not \"shots/.mp4\"\n"},
+        // A folder that cannot be made: the same line in both modes, with the reason.
+        {"--size 64x36 --at 3 --out /dev/null/shots", 1, "vandrel-capture: cannot create the folder /dev/null (Not a directory)\n"},
+        {"--size 64x36 --from 118 --to 118.5 --video /dev/null/x.mp4", 1,
+         "vandrel-capture: cannot create the folder /dev/null (Not a directory)\n"},
+        // A folder the tool may not write in, before the first frame.
+        {"--size 64x36 --from 118 --to 118.5 --video /sys/x.mp4", 1, "vandrel-capture: cannot write /sys/x.mp4 (Permission denied)\n"},
+    };
+    for (const Case &c : cases) {
         std::string log;
-        EXPECT_EQ(2, runCapture(args, &log)) << args << "\n" << log;
-        EXPECT_NE(std::string::npos, log.find("usage:")) << args;
+        int status = runCapture(c.args, &log);
+        EXPECT_EQ(c.status, status) << c.args << "\n" << log;
+        EXPECT_NE(std::string::npos, log.find(c.line)) << c.args << "\n" << log;
+        if (c.status == 2) {
+            EXPECT_EQ(0u, log.find("vandrel-capture: ")) << "the line comes first: " << c.args << "\n" << log;
+            EXPECT_EQ(2, std::count(log.begin(), log.end(), '\n')) << "one line and the pointer to --help: " << c.args;
+            EXPECT_NE(std::string::npos, log.find("\nTry vandrel-capture --help.\n")) << c.args << "\n" << log;
+        }
+        EXPECT_EQ(std::string::npos, log.find("frame ")) << "nothing was rendered: " << c.args << "\n" << log;
+        EXPECT_EQ(std::string::npos, log.find(".vandrel-capture-")) << "the temporary file is named: " << log;
     }
+    EXPECT_NE(0, access((std::string(VANDREL_RUN_DIR) + "/x.mp4").c_str(), F_OK));
 }

@@ -2,9 +2,10 @@
 // outside as a viewer would: real keys through XTEST, the window manager's close request.
 // `glutloop` is the real glut_main with stand-ins for the director that say what they were
 // asked; `vandrel_glut` is the whole program (its sound goes to an output that cannot open,
-// so it runs silently on its clock), also started from the root folder.
+// so it runs silently on its clock), also started from the root folder, and as installed.
 #include <gtest/gtest.h>
 #include "x11_harness.h"   // WindowWatch, Child, typeEscape, xdotool, sendCloseRequest, windowPixels
+#include "test_util.h"     // makeTempDir, filesEndingIn, fileBytes, commandOutput: the installed release
 #include <algorithm>       // std::count, std::max
 
 class GlutProgram : public ::testing::Test {
@@ -49,6 +50,45 @@ protected:
         XSetErrorHandler(previous);
         return grey;
     }
+    // Starts the whole program `path` from `folder` ("" for the run folder) at `size`: it finds
+    // data/ and shaders/ without a word, goes full screen once the demo has loaded (minutes under
+    // the sanitizers) with the picture built at the size asked for fitted to the screen (the
+    // night sky's stars show in the top right, outside the corner where a picture left at its
+    // size would sit, and not the black of a demo without its files), plays under its own name
+    // as ps, pgrep and killall see it, runs silently without a sound device, and ends on Escape.
+    void coversTheScreenUnderItsOwnName(const std::string &path, const std::string &folder,
+                                        const std::vector<std::string> &size)
+    {
+        program.folder = folder;
+        Window w = start(path.c_str(), size, 120);
+        ASSERT_NE(w, None) << program.output();
+        ASSERT_EQ(fullScreenWidth(w), 1920) << "the demo never finished loading\n" << program.output();
+        XWindowAttributes a;
+        ASSERT_TRUE(XGetWindowAttributes(watch.dpy, w, &a));
+        EXPECT_EQ(a.height, 1080);
+        // The screen, which the window covers (a window reaching past the screen cannot be read).
+        Window root = DefaultRootWindow(watch.dpy);
+        int lit = 0;
+        for (double end = harnessNow() + 30; harnessNow() < end && lit < 50; usleep(200000)) {
+            std::vector<uint8_t> px = windowPixels(watch.dpy, root, 1920, 1080);
+            lit = 0;
+            for (int y = 0; y < 350 && !px.empty(); y++)
+                for (int x = 1300; x < 1920; x++) {
+                    const uint8_t *p = &px[((size_t)y * 1920 + x) * 4];
+                    lit += std::max(p[0], std::max(p[1], p[2])) > 40;
+                }
+        }
+        EXPECT_GE(lit, 50) << "lit pixels in the top right of the screen";
+        EXPECT_EQ("vandrel_glut", processName(program.pid));
+        ASSERT_TRUE(typeEscape(w));
+        EXPECT_EQ(program.finish(400), 0) << program.output();
+        std::string out = program.output();
+        EXPECT_NE(out.find("SOUND: no sound device"), std::string::npos) << out;
+        for (const char *failure : {"Cannot", "No shader", "not linked"})
+            EXPECT_EQ(out.find(failure), std::string::npos) << out;
+        program.folder.clear();
+        watch.mapped.clear();
+    }
     // True while the program has not ended.
     bool running()
     {
@@ -59,28 +99,55 @@ protected:
 
 TEST_F(GlutProgram, SizeFromExactlyTwoArgumentsAndEscapeReleasesTheDemoWithItsContext)
 {
-    // A size that is not two whole numbers from 64 to 16384 is said once and replaced.
-    struct Case { std::vector<std::string> args; const char *size; bool refused; };
+    // Exactly two whole numbers from 64 to 16384 give the size, cut down in one line to the
+    // largest picture this OpenGL renders (at most 8192 wide, and 16:9 of that width: 4608
+    // high); any other two arguments are said once and replaced by 1024x768; one or three
+    // arguments keep 1024x768 without a word.
+    auto refused = [](const char *w, const char *h) {
+        return std::string("GLUT: the size \"") + w + " " + h +
+               "\" is not two whole numbers from 64 to 16384; the demo runs at 1024x768\n";
+    };
+    auto cut = [](const char *asked, const char *runs) {
+        return std::string("GLUT: ") + asked + " is more than this OpenGL can render (at most 8192x4608); the demo runs at " +
+               runs + "\n";
+    };
+    struct Case { std::vector<std::string> args; const char *size; std::string said; };
     const Case cases[] = {
-        {{}, "1024 768", false},          {{"1280"}, "1024 768", false},      {{"1280", "720"}, "1280 720", false},
-        {{"1280", "720", "3"}, "1024 768", false}, {{"800", "600"}, "800 600", false},
-        {{"0", "0"}, "1024 768", true},   {{"-5", "7"}, "1024 768", true},    {{"abc", "def"}, "1024 768", true},
-        {{"99999", "99999"}, "1024 768", true}, {{"640x", "480"}, "1024 768", true},
+        {{}, "1024 768", ""},
+        {{"1280"}, "1024 768", ""},
+        {{"1280", "720", "3"}, "1024 768", ""},
+        {{"1280", "720"}, "1280 720", ""},
+        {{"63", "64"}, "1024 768", refused("63", "64")},
+        {{"64", "63"}, "1024 768", refused("64", "63")},
+        {{"64", "64"}, "64 64", ""},
+        {{"8192", "4608"}, "8192 4608", ""},
+        {{"8193", "100"}, "8192 100", cut("8193x100", "8192x100")},
+        {{"100", "4609"}, "100 4608", cut("100x4609", "100x4608")},
+        {{"16384", "16384"}, "8192 4608", cut("16384x16384", "8192x4608")},
+        {{"16385", "64"}, "1024 768", refused("16385", "64")},
+        {{"64", "16385"}, "1024 768", refused("64", "16385")},
+        {{"+640", "480"}, "1024 768", refused("+640", "480")},
+        {{"0", "0"}, "1024 768", refused("0", "0")},
+        {{"-5", "7"}, "1024 768", refused("-5", "7")},
+        {{"abc", "def"}, "1024 768", refused("abc", "def")},
+        {{"640x", "480"}, "1024 768", refused("640x", "480")},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.size + std::string(c.refused ? ", refused" : ""));
+        std::string args;
+        for (const std::string &a : c.args)
+            args += a + " ";
+        SCOPED_TRACE("vandrel_glut " + args);
         Window w = start(GLUTLOOP, c.args);
         ASSERT_NE(w, None) << program.output();
         ASSERT_TRUE(typeEscape(w));
         EXPECT_EQ(program.finish(30), 0) << program.output();
         std::string out = program.output();
         EXPECT_NE(out.find(std::string("InitVandrel ") + c.size + "\n"), std::string::npos) << out;
-        size_t said = out.find("GLUT: the size \"");
-        EXPECT_EQ(said != std::string::npos, c.refused) << out;
-        if (c.refused) {
-            EXPECT_NE(out.find(" is not two whole numbers from 64 to 16384; the demo runs at 1024x768\n"),
-                      std::string::npos) << out;
-            EXPECT_EQ(out.find("GLUT:", said + 1), std::string::npos) << "one line: " << out;
+        if (c.said.empty()) {
+            EXPECT_EQ(out.find("GLUT:"), std::string::npos) << "silent: " << out;
+        } else {
+            EXPECT_EQ(out.find(c.said), 0u) << out;
+            EXPECT_EQ(out.find("GLUT:", 1), std::string::npos) << "one line: " << out;
         }
         EXPECT_NE(out.find("FreeVandrel after some frames, GL context current\n"), std::string::npos) << out;
         EXPECT_EQ(out.find("FreeVandrel", out.find("FreeVandrel") + 1), std::string::npos) << "released twice: " << out;
@@ -141,47 +208,52 @@ TEST_F(GlutProgram, OtherKeysDoNothing)
 }
 
 // The whole program, started from the run folder and from the root folder (as a launcher or a
-// shell elsewhere would): it finds data/ and shaders/ beside itself without a word, goes full
-// screen once the demo has loaded (minutes under the sanitizers) with the picture built at the
-// size asked for fitted to the screen (the night sky's stars show in the top right, outside
-// the corner where a picture left at its size would sit, and not the black of a demo without
-// its files), plays under its own name as ps, pgrep and killall see it, runs silently without
-// a sound device, and ends on Escape.
+// shell elsewhere would), covers the screen under its own name and ends on Escape.
 TEST_F(GlutProgram, TheWholeProgramCoversTheScreenUnderItsOwnNameAndEndsOnEscape)
 {
     struct Case { std::string folder; std::vector<std::string> size; };
     const Case cases[] = {{"", {"1280", "720"}}, {"/", {"640", "360"}}};
     for (const Case &c : cases) {
         SCOPED_TRACE("from " + (c.folder.empty() ? "the run folder" : c.folder) + " at " + c.size[0] + "x" + c.size[1]);
-        program.folder = c.folder;
-        Window w = start(VANDREL_GLUT, c.size, 120);
-        ASSERT_NE(w, None) << program.output();
-        ASSERT_EQ(fullScreenWidth(w), 1920) << "the demo never finished loading\n" << program.output();
-        XWindowAttributes a;
-        ASSERT_TRUE(XGetWindowAttributes(watch.dpy, w, &a));
-        EXPECT_EQ(a.height, 1080);
-        // The screen, which the window covers (a window reaching past the screen cannot be read).
-        Window root = DefaultRootWindow(watch.dpy);
-        int lit = 0;
-        for (double end = harnessNow() + 30; harnessNow() < end && lit < 50; usleep(200000)) {
-            std::vector<uint8_t> px = windowPixels(watch.dpy, root, 1920, 1080);
-            lit = 0;
-            for (int y = 0; y < 350 && !px.empty(); y++)
-                for (int x = 1300; x < 1920; x++) {
-                    const uint8_t *p = &px[((size_t)y * 1920 + x) * 4];
-                    lit += std::max(p[0], std::max(p[1], p[2])) > 40;
-                }
-        }
-        EXPECT_GE(lit, 50) << "lit pixels in the top right of the screen";
-        EXPECT_EQ("vandrel_glut", processName(program.pid));
-        ASSERT_TRUE(typeEscape(w));
-        EXPECT_EQ(program.finish(400), 0) << program.output();
-        std::string out = program.output();
-        EXPECT_NE(out.find("SOUND: no sound device"), std::string::npos) << out;
-        for (const char *failure : {"Cannot", "No shader", "not linked"})
-            EXPECT_EQ(out.find(failure), std::string::npos) << out;
-        watch.mapped.clear();
+        coversTheScreenUnderItsOwnName(VANDREL_GLUT, c.folder, c.size);
     }
+}
+
+// The release as a user installs it (`cmake --install` to a prefix): the release folder whole
+// under PREFIX/lib/vandrel, relative links to its three programs in PREFIX/bin and nothing
+// else in the prefix. The installed vandrel_glut, started through its link from the root
+// folder, plays as the build's does; the installed capture tool, started through its link
+// from another folder, renders the frame that the build's tool renders.
+TEST_F(GlutProgram, TheInstalledReleasePlaysThroughItsLinks)
+{
+    std::string prefix = makeTempDir("install");
+    std::string log = commandOutput(std::string(CMAKE_COMMAND) + " --install '" VANDREL_BUILD_DIR "' --prefix '" +
+                                    prefix + "' 2>&1; echo status $?");
+    ASSERT_NE(log.find("status 0\n"), std::string::npos) << log;
+    EXPECT_EQ(filesEndingIn(prefix, "", true), (std::vector<std::string>{".", "..", "bin", "lib"}));
+    EXPECT_EQ(filesEndingIn(prefix + "/lib", "", true), (std::vector<std::string>{".", "..", "vandrel"}));
+    EXPECT_EQ(filesEndingIn(prefix + "/bin", "", true),
+              (std::vector<std::string>{".", "..", "vandrel", "vandrel-capture", "vandrel_glut"}));
+    for (const char *name : {"vandrel", "vandrel_glut", "vandrel-capture"}) {
+        char target[256] = {};
+        readlink((prefix + "/bin/" + name).c_str(), target, sizeof target - 1);
+        EXPECT_EQ(std::string("../lib/vandrel/") + name, target);
+    }
+    for (const char *file : {"data/mantra.ogg", "data/texture/zero.png", "shaders/post.vs"})
+        EXPECT_EQ(access((prefix + "/lib/vandrel/" + file).c_str(), R_OK), 0) << file;
+
+    coversTheScreenUnderItsOwnName(prefix + "/bin/vandrel_glut", "/", {"640", "360"});
+
+    std::string built = makeTempDir("capture-built"), installed = makeTempDir("capture-installed");
+    for (const std::string &tool : {std::string(CAPTURE_TOOL), prefix + "/bin/vandrel-capture"}) {
+        Child capture;
+        capture.folder = tool == CAPTURE_TOOL ? built : installed;
+        ASSERT_TRUE(capture.start({tool, "--size", "320x180", "--at", "3", "--out", "shots"}));
+        EXPECT_EQ(capture.finish(300), 0) << capture.output();
+    }
+    std::string frame = fileBytes(built + "/shots/t003.000.png");
+    EXPECT_GT(frame.size(), 1000u);
+    EXPECT_TRUE(fileBytes(installed + "/shots/t003.000.png") == frame) << "the installed tool's frame differs";
 }
 
 TEST_F(GlutProgram, WithoutADisplayTheProgramEndsWithAClearLine)

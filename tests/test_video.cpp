@@ -1,10 +1,12 @@
 // test_video.cpp - the capture tool's video export end to end, through the real ffmpeg: two
 // seconds from 118 s make one H.264 and one AAC stream of two seconds whose first picture is
 // the demo at 118 s and whose first samples are the soundtrack's at 118 s; no frame of an
-// export across every cut is black; an interrupted export leaves a shorter file that still
-// plays, and says so; an ffmpeg that fails leaves a file that had the video's name as it was;
+// export across every cut is black; a signal mid-export leaves a shorter file that still plays
+// under the asked name, and says so; an ffmpeg that fails or writes nothing leaves a file that
+// had the video's name as it was; a relative path from another folder is written there;
 // without ffmpeg on PATH the tool says what is missing and fails.
 #include "director_helpers.h"   // readPicture, makeTempDir, commandOutput
+#include "video.h"              // videoClose: a failed wait
 #include <vorbis/vorbisfile.h>  // the soundtrack decoded independently of ffmpeg
 #include <fcntl.h>
 #include <signal.h>
@@ -25,8 +27,10 @@ struct Tool {
     int out = -1;
     std::string text;
 
-    // Starts the tool in the run folder with `args`; PATH replaced when `path` is given.
-    bool start(const std::vector<std::string> &args, const char *path = nullptr)
+    // Starts the tool in `folder` (the run folder by default) with `args`; PATH replaced when
+    // `path` is given; with SIGCHLD ignored, as some launchers leave it, when `childIgnored`.
+    bool start(const std::vector<std::string> &args, const char *path = nullptr,
+               const std::string &folder = VANDREL_RUN_DIR, bool childIgnored = false)
     {
         std::vector<std::string> all = {CAPTURE_TOOL};
         all.insert(all.end(), args.begin(), args.end());
@@ -52,8 +56,14 @@ struct Tool {
         posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
         posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
         posix_spawn_file_actions_addclose(&actions, fds[0]);
-        posix_spawn_file_actions_addchdir_np(&actions, VANDREL_RUN_DIR);
+        posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+        // An ignored signal stays ignored across exec; ours goes back at once, so the tool's
+        // end is still ours to wait for.
+        if (childIgnored)
+            signal(SIGCHLD, SIG_IGN);
         int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+        if (childIgnored)
+            signal(SIGCHLD, SIG_DFL);
         posix_spawn_file_actions_destroy(&actions);
         close(fds[1]);
         out = fds[0];
@@ -209,28 +219,35 @@ TEST(Video, TwoSecondsFrom118ShowAndSoundTheDemoFrom118)
     EXPECT_LT(same * 3, other);
 }
 
-TEST(Video, AnInterruptedExportLeavesAPlayableShorterFileAndSaysSo)
+// Ctrl+C, a kill and a closed terminal (SIGHUP) mid-export: each leaves exactly the file asked
+// for, a playable video of the frames done with the sound ending with them, says so, and no
+// temporary file beside it.
+TEST(Video, EachSignalMidExportLeavesExactlyTheAskedFilePlayable)
 {
-    std::string file = makeTempDir("video") + "/cut.mp4";
-    Tool tool;
-    ASSERT_TRUE(tool.start({"--video", file, "--size", "160x90", "--from", "118", "--to", "128"}));
-    ASSERT_TRUE(tool.readUntil("vandrel-capture: frame 1 of 600")) << tool.text;
-    kill(tool.pid, SIGINT);
-    EXPECT_EQ(tool.finish(), 128 + SIGINT) << tool.text;
-    size_t at = tool.text.find("interrupted after ");
-    ASSERT_NE(at, std::string::npos) << tool.text;
-    long done = std::atol(tool.text.c_str() + at + 18);
-    EXPECT_GE(done, 1);
-    EXPECT_LT(done, 600);
-    EXPECT_NE(tool.text.find("of 600 frames: " + file + " is a playable video"), std::string::npos) << tool.text;
+    for (int signo : {SIGHUP, SIGINT, SIGTERM}) {
+        SCOPED_TRACE(strsignal(signo));
+        std::string dir = makeTempDir("video"), file = dir + "/cut.mp4";
+        Tool tool;
+        ASSERT_TRUE(tool.start({"--video", file, "--size", "160x90", "--from", "118", "--to", "128"}));
+        ASSERT_TRUE(tool.readUntil("vandrel-capture: frame 1 of 600")) << tool.text;
+        kill(tool.pid, signo);
+        EXPECT_EQ(tool.finish(), 128 + signo) << tool.text;
+        size_t at = tool.text.find("interrupted after ");
+        ASSERT_NE(at, std::string::npos) << tool.text;
+        long done = std::atol(tool.text.c_str() + at + 18);
+        EXPECT_GE(done, 1);
+        EXPECT_LT(done, 600);
+        EXPECT_NE(tool.text.find("of 600 frames: " + file + " is a playable video"), std::string::npos) << tool.text;
+        EXPECT_EQ(filesEndingIn(dir, ".mp4", true), std::vector<std::string>{"cut.mp4"}) << "a temporary file stayed";
 
-    auto streams = probeStreams(file);
-    ASSERT_EQ(streams.size(), 2u);
-    for (auto &s : streams) {
-        if (s["codec_type"] == "video")
-            EXPECT_EQ(std::stol(s["nb_read_frames"]), done);
-        else
-            EXPECT_LE(std::stod(s["duration"]), done / 60.0 + 0.024);   // the sound ends with it
+        auto streams = probeStreams(file);
+        ASSERT_EQ(streams.size(), 2u);
+        for (auto &s : streams) {
+            if (s["codec_type"] == "video")
+                EXPECT_EQ(std::stol(s["nb_read_frames"]), done);
+            else
+                EXPECT_LE(std::stod(s["duration"]), done / 60.0 + 0.024);   // the sound ends with it
+        }
     }
 }
 
@@ -270,29 +287,66 @@ TEST(Video, NoFrameOfAnExportAcrossEveryCutIsBlack)
     RecordProperty("dimmest_frame_brightest_value", dimmest);
 }
 
-// A file the user already had under the video's name: an ffmpeg that fails before it opens its
-// output (here one without an H.264 encoder) leaves it as it was, and the tool says nothing
-// was written; a finished export replaces it. No temporary file stays behind either way.
+// A file the user already had under the video's name, and stand-ins for an ffmpeg that goes
+// wrong: one that fails before it opens its output (no H.264 encoder), one that ends well
+// without writing anything, and one that fails after writing part of its file while the tool
+// was started with SIGCHLD ignored (its end could not be waited for, and read as success).
+// Each leaves the user's file as it was, says why in one line naming that file (ffmpeg's own
+// words too, with the user's name in place of the temporary one), and leaves no temporary
+// file; a finished export replaces it.
 TEST(Video, AFailedExportNeverDestroysAFileThatHadTheName)
 {
+    struct Case { const char *what, *script, *line, *said; bool childIgnored; };
+    const Case cases[] = {
+        {"no encoder", "echo \"$out: Unknown encoder 'libx264'\" >&2; exit 1", "ffmpeg failed (exit status 1)",
+         ": Unknown encoder 'libx264'\n", false},
+        {"nothing written", "cat > /dev/null; exit 0", "ffmpeg ended without writing the video", "", false},
+        {"SIGCHLD ignored", "cat > /dev/null; echo broken > \"${out#file:}\"; exit 1", "ffmpeg failed (exit status 1)",
+         "", true},
+    };
     std::string dir = makeTempDir("video"), fake = makeTempDir("fake-ffmpeg");
-    std::ofstream(fake + "/ffmpeg") << "#!/bin/sh\necho \"Unknown encoder 'libx264'\" >&2\nexit 1\n";
-    ASSERT_EQ(chmod((fake + "/ffmpeg").c_str(), 0755), 0);
     const std::string file = dir + "/mine.mp4", mine = "a video the user made, not the tool\n";
     std::ofstream(file) << mine;
-
-    Tool failing;
-    ASSERT_TRUE(failing.start({"--video", file, "--size", "64x36", "--from", "118", "--to", "118.5"},
-                              (fake + ":/usr/bin:/bin").c_str()));
-    EXPECT_EQ(failing.finish(), 1) << failing.text;
-    EXPECT_NE(failing.text.find("ffmpeg failed (exit status 1); nothing was written to " + file), std::string::npos)
-        << failing.text;
-    EXPECT_EQ(fileBytes(file), mine) << "the file that had the name was destroyed";
-    EXPECT_EQ(filesEndingIn(dir, ".mp4", true), std::vector<std::string>{"mine.mp4"});
-
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(fake + "/ffmpeg") << "#!/bin/sh\nfor out; do :; done\n" << c.script << "\n";
+        ASSERT_EQ(chmod((fake + "/ffmpeg").c_str(), 0755), 0);
+        Tool failing;
+        ASSERT_TRUE(failing.start({"--video", file, "--size", "64x36", "--from", "118", "--to", "118.5"},
+                                  (fake + ":/usr/bin:/bin").c_str(), VANDREL_RUN_DIR, c.childIgnored));
+        EXPECT_EQ(failing.finish(), 1) << failing.text;
+        EXPECT_NE(failing.text.find(std::string(c.line) + "; nothing was written to " + file + "\n"), std::string::npos)
+            << failing.text;
+        EXPECT_NE(failing.text.find(file + c.said), std::string::npos) << "ffmpeg's words: " << failing.text;
+        EXPECT_EQ(failing.text.find(".vandrel-capture-"), std::string::npos) << "the temporary file is named: " << failing.text;
+        EXPECT_EQ(fileBytes(file), mine) << "the file that had the name was destroyed";
+        EXPECT_EQ(filesEndingIn(dir, ".mp4", true), std::vector<std::string>{"mine.mp4"});
+    }
     Tool working;
     ASSERT_TRUE(working.start({"--video", file, "--size", "64x36", "--from", "118", "--to", "118.5"}));
     EXPECT_EQ(working.finish(), 0) << working.text;
     EXPECT_EQ(probeStreams(file).size(), 2u) << "the finished export did not take the name";
     EXPECT_EQ(filesEndingIn(dir, ".mp4", true), std::vector<std::string>{"mine.mp4"});
+}
+
+// A relative video path given from another folder lands there, its missing folders made.
+TEST(Video, ARelativePathFromAnotherFolderIsWrittenThere)
+{
+    std::string folder = makeTempDir("video-elsewhere");
+    Tool tool;
+    ASSERT_TRUE(tool.start({"--video", "clips/new/clip.mp4", "--size", "64x36", "--from", "118", "--to", "118.5"},
+                           nullptr, folder));
+    ASSERT_EQ(tool.finish(), 0) << tool.text;
+    EXPECT_NE(tool.text.find("wrote " + folder + "/clips/new/clip.mp4\n"), std::string::npos) << tool.text;
+    EXPECT_EQ(probeStreams(folder + "/clips/new/clip.mp4").size(), 2u);
+    EXPECT_EQ(filesEndingIn(folder + "/clips/new", ".mp4", true), std::vector<std::string>{"clip.mp4"});
+    EXPECT_NE(access(VANDREL_RUN_DIR "/clips", F_OK), 0) << "written in the run folder";
+}
+
+// An ffmpeg whose end cannot be waited for (not the tool's child any more) is no success.
+TEST(Video, AWaitThatFailsIsAFailure)
+{
+    VideoExport v;
+    v.pid = getppid();   // a process that is not our child: waitpid fails with ECHILD
+    EXPECT_EQ(videoClose(v), VIDEO_UNSEEN);
 }

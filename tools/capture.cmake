@@ -7,12 +7,18 @@ set_target_properties(vandrel-capture PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${RUN_
 vandrel_sanitize(vandrel-capture)
 add_dependencies(vandrel-capture content shaders)
 
-# The README's gallery: a few antialiased frames of the timeline into docs/gallery/.
+# The README's gallery: the scenes at their best, at 1920x1080, rendered into the build
+# folder (gallery/); `gallery_docs` copies them over the tracked docs/gallery/, when asked.
+set(GALLERY_DIR ${CMAKE_BINARY_DIR}/gallery)
 add_custom_target(gallery
-  COMMAND vandrel-capture --size 640x360 --supersample 2 --at 10,35,42,70,90,110,132,160,181,186,189,210,240,262,283,290,308 --out ${CMAKE_SOURCE_DIR}/docs/gallery
+  COMMAND vandrel-capture --size 1920x1080 --at 10,35,42,70,90,110,132,160,181,186,189,210,240,262,283,290,308 --out ${GALLERY_DIR}
   WORKING_DIRECTORY ${RUN_DIR}
   DEPENDS vandrel-capture content shaders
-  COMMENT "Capturing the gallery into docs/gallery")
+  COMMENT "Capturing the gallery into ${GALLERY_DIR}")
+add_custom_target(gallery_docs
+  COMMAND ${CMAKE_COMMAND} -E copy_directory ${GALLERY_DIR} ${CMAKE_SOURCE_DIR}/docs/gallery
+  DEPENDS gallery
+  COMMENT "Copying the gallery over docs/gallery")
 
 # A showreel for those who cannot run the demo: the strongest seconds of each scene, 30 s at
 # 1280x720 with the soundtrack, cut together into build/showreel.mp4 (not committed: about

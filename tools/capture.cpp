@@ -23,6 +23,7 @@
 #include "video.h"           // frames piped to ffmpeg with the soundtrack
 #include "vandrel.h"         // InitVandrel, PlayVandrel, FreeVandrel, selectScene, render
 #include "gl.h"              // scissor for the replay frames
+#include "renderer.h"        // MAX_PICTURE_SIDE
 #include "matrix.h"          // perspectiveMatrix: the projection as the director built it
 #include "timeline.h"        // FIELD_OF_VIEW, PICTURE_ASPECT, NEAR_PLANE, FAR_PLANE
 #include "allocator.h"       // keepFreedMemory
@@ -32,13 +33,17 @@
 #include <signal.h>          // sigaction: an interrupted export still finishes its file
 #include <unistd.h>          // isatty: progress in place on a terminal
 #include <algorithm>         // std::sort, std::unique
-#include <cerrno>            // EEXIST
+#include <cerrno>            // EEXIST, ENOTDIR
+#include <cstdarg>           // va_list: the one-line refusals
 #include <cmath>             // floor, isfinite
 #include <cstdio>            // printf, snprintf
 #include <cstdlib>           // strtod, strtol
-#include <cstring>           // strcmp
+#include <cstring>           // strcmp, strerror
 #include <string>            // paths
 #include <vector>            // the list of times
+
+// The soundtrack: the video's sound, and the show's length.
+static const char *const soundtrack = "data/mantra.ogg";
 
 // Windows of demo time in which a scene keeps state between frames (the greetings scene's
 // positions); open at both ends like the director's schedule.
@@ -63,11 +68,14 @@ static void usage()
     puts("usage: vandrel-capture [--size WxH] (--at T1,T2,... | --from A --to B --fps N) [--out DIR]\n"
          "                       [--replay-rate N] [--supersample N] [--glut-overlay]\n"
          "       vandrel-capture --video FILE.mp4 [--size WxH] [--fps N] [--from A] [--to B] ...\n"
-         "  Renders the demo at the given demo times (seconds) into DIR (default shots/), from\n"
-         "  the run folder. --supersample N renders N times the size and averages it down (1 to 4).\n"
-         "  --glut-overlay shows the GLUT build's signature where no logo is due.\n"
+         "  Renders the demo at the given demo times (seconds, 0 to the soundtrack's end) into DIR\n"
+         "  (default shots/; missing folders are made). --size: each side 16 to 8192 (default\n"
+         "  1280x720). --fps: 1 to 240. --replay-rate: 1 to 1000. --supersample N renders N times\n"
+         "  the size and averages it down (1 to 4). --glut-overlay shows the GLUT build's signature\n"
+         "  where no logo is due.\n"
          "  --video encodes the frames from A (default 0) to B (default the soundtrack's end) with\n"
-         "  the soundtrack of the same span into one file through ffmpeg (default 1920x1080, 60 fps).");
+         "  the soundtrack of the same span into one file through ffmpeg (default 1920x1080, 60 fps;\n"
+         "  the name ends in .mp4, .m4v, .mov or .mkv, the container).");
 }
 
 // A whole argument as a finite number, or false.
@@ -78,27 +86,67 @@ static bool number(const char *text, double &value)
     return end != text && *end == '\0' && std::isfinite(value);
 }
 
-static bool parse(int argc, char **argv, Options &o)
+// Every refusal is one line naming the option; false after printing it.
+static bool refuse(const char *format, ...) __attribute__((format(printf, 1, 2)));
+static bool refuse(const char *format, ...)
 {
+    va_list args;
+    va_start(args, format);
+    fputs("vandrel-capture: ", stdout);
+    vprintf(format, args);
+    putchar('\n');
+    va_end(args);
+    return false;
+}
+
+// A demo time for `option`: a number from 0 on (the upper end, the soundtrack's, is checked
+// once the run folder is known).
+static bool demoTime(const char *option, const char *text, double &value)
+{
+    if (!number(text, value) || value < 0)
+        return refuse("%s takes demo times in seconds from 0 to the soundtrack's end, not \"%s\"", option, text);
+    return true;
+}
+
+// A rate for `option` from 1 to `most`.
+static bool rate(const char *option, const char *text, double most, double &value)
+{
+    if (!number(text, value) || value < 1 || value > most)
+        return refuse("%s takes 1 to %g frames a second, not \"%s\"", option, most, text);
+    return true;
+}
+
+// The command line into `o`; false after one line saying what is wrong. Sets *help for --help.
+static bool parse(int argc, char **argv, Options &o, bool *help)
+{
+    bool fromGiven = false;
+    *help = false;
     for (int i = 1; i < argc; i++) {
         const char *arg = argv[i];
         const char *next = i + 1 < argc ? argv[i + 1] : nullptr;
+        if (!strcmp(arg, "--help") || !strcmp(arg, "-h")) {
+            *help = true;
+            return true;
+        }
         if (!strcmp(arg, "--glut-overlay")) {
             o.glutOverlay = true;
             continue;
         }
-        if (!next) {
-            printf("vandrel-capture: %s needs a value\n", arg);
-            return false;
-        }
+        bool known = false;
+        for (const char *option : {"--size", "--at", "--from", "--to", "--fps", "--replay-rate", "--supersample",
+                                   "--video", "--out"})
+            known |= !strcmp(arg, option);
+        if (!known)
+            return refuse("unknown option %s", arg);
+        if (!next)
+            return refuse("%s needs a value", arg);
         i++;
         if (!strcmp(arg, "--size")) {
             int w = 0, h = 0;
             char tail = 0;
-            if (sscanf(next, "%dx%d%c", &w, &h, &tail) != 2 || w < 16 || h < 16 || w > 8192 || h > 8192) {
-                printf("vandrel-capture: bad size \"%s\" (WxH, 16 to 8192 each)\n", next);
-                return false;
-            }
+            if (sscanf(next, "%dx%d%c", &w, &h, &tail) != 2 || w < 16 || h < 16 || w > MAX_PICTURE_SIDE ||
+                h > MAX_PICTURE_SIDE)
+                return refuse("--size takes WxH, each side 16 to %d, not \"%s\"", MAX_PICTURE_SIDE, next);
             o.width = w;
             o.height = h;
             o.sizeGiven = true;
@@ -109,92 +157,98 @@ static bool parse(int argc, char **argv, Options &o)
                 size_t comma = list.find(',', start);
                 std::string item = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
                 double t;
-                if (!number(item.c_str(), t)) {
-                    printf("vandrel-capture: bad time \"%s\"\n", item.c_str());
+                if (!demoTime("--at", item.c_str(), t))
                     return false;
-                }
                 o.times.push_back(t);
                 if (comma == std::string::npos)
                     break;
                 start = comma + 1;
             }
-        } else if (!strcmp(arg, "--from") || !strcmp(arg, "--to") || !strcmp(arg, "--fps") ||
-                   !strcmp(arg, "--replay-rate")) {
-            double v;
-            if (!number(next, v)) {
-                printf("vandrel-capture: bad value \"%s\" for %s\n", next, arg);
+        } else if (!strcmp(arg, "--from")) {
+            if (!demoTime(arg, next, o.from))
                 return false;
-            }
-            (!strcmp(arg, "--from") ? o.from : !strcmp(arg, "--to") ? o.to : !strcmp(arg, "--fps") ? o.fps : o.replayRate) = v;
-            o.replayGiven |= !strcmp(arg, "--replay-rate");
+            fromGiven = true;
+        } else if (!strcmp(arg, "--to")) {
+            if (!demoTime(arg, next, o.to))
+                return false;
+        } else if (!strcmp(arg, "--fps")) {
+            if (!rate(arg, next, 240, o.fps))
+                return false;
+        } else if (!strcmp(arg, "--replay-rate")) {
+            if (!rate(arg, next, 1000, o.replayRate))
+                return false;
+            o.replayGiven = true;
         } else if (!strcmp(arg, "--supersample")) {
             double v;
-            if (!number(next, v) || v != std::floor(v) || v < 1 || v > 4) {
-                printf("vandrel-capture: --supersample takes 1, 2, 3 or 4, not \"%s\"\n", next);
-                return false;
-            }
+            if (!number(next, v) || v != std::floor(v) || v < 1 || v > 4)
+                return refuse("--supersample takes 1, 2, 3 or 4, not \"%s\"", next);
             o.supersample = (int)v;
         } else if (!strcmp(arg, "--video")) {
             o.video = next;
-        } else if (!strcmp(arg, "--out")) {
+            if (!videoContainerKnown(o.video))
+                return refuse("--video takes a file name ending in .mp4, .m4v, .mov or .mkv (the container), not \"%s\"",
+                              next);
+        } else {
             o.outGiven = true;
             o.out = next;
             while (o.out.size() > 1 && o.out.back() == '/')
                 o.out.pop_back();
-        } else {
-            printf("vandrel-capture: unknown option %s\n", arg);
-            return false;
         }
-    }
-    if ((long)o.width * o.supersample > 8192 || (long)o.height * o.supersample > 8192) {
-        puts("vandrel-capture: the supersampled size must stay within 8192 x 8192");
-        return false;
-    }
-    if (o.replayGiven && (o.replayRate < 1 || o.replayRate > 1000)) {
-        puts("vandrel-capture: --replay-rate must lie between 1 and 1000");
-        return false;
     }
     if (!o.video.empty()) {
         // One file of frames at a steady rate; the span is checked against the soundtrack later.
-        if (!o.times.empty() || o.outGiven) {
-            puts("vandrel-capture: --video takes --from/--to/--fps, not --at or --out");
-            return false;
-        }
+        if (!o.times.empty() || o.outGiven)
+            return refuse("--video takes --from/--to/--fps, not --at or --out");
         if (!o.sizeGiven) {
             o.width = 1920;
             o.height = 1080;
         }
         if (o.fps == 0)
             o.fps = 60;
-        if (o.width % 2 || o.height % 2 || o.fps < 1 || o.fps > 240 || o.from < 0 ||
-            (o.to >= 0 && o.to <= o.from)) {
-            puts("vandrel-capture: --video needs an even width and height, 1 to 240 frames a second "
-                 "and 0 <= A < B");
-            return false;
-        }
-        return true;
+        if (o.width % 2 || o.height % 2)
+            return refuse("--video needs an even width and height (--size), not %dx%d", o.width, o.height);
+        if (o.to >= 0 && o.to <= o.from)
+            return refuse("--from %g must lie before --to %g", o.from, o.to);
+    } else if (!o.times.empty()) {
+        if (o.fps > 0 || fromGiven || o.to >= 0)
+            return refuse("--at takes no --from, --to or --fps: give either --at T1,T2,... or --from A --to B --fps N");
+    } else {
+        if (o.fps == 0 || o.to < 0)
+            return refuse("give either --at T1,T2,... or --from A --to B --fps N (%s missing)",
+                          o.fps == 0 && o.to < 0 ? "--to and --fps" : o.fps == 0 ? "--fps" : "--to");
+        if (o.to < o.from)
+            return refuse("--from %g must not lie after --to %g", o.from, o.to);
     }
-    bool sequence = o.fps > 0;
-    if (sequence == !o.times.empty()) {
-        puts("vandrel-capture: give either --at or --from/--to/--fps");
-        return false;
-    }
-    if (sequence && (o.to < o.from || o.fps > 1000 || (o.to - o.from) * o.fps > 1e6)) {
-        puts("vandrel-capture: --from A --to B --fps N needs A <= B, N up to 1000, at most a million frames");
-        return false;
-    }
+    if ((long)o.width * o.supersample > MAX_PICTURE_SIDE || (long)o.height * o.supersample > MAX_PICTURE_SIDE)
+        return refuse("--supersample %d times --size %dx%d passes %d on a side", o.supersample, o.width, o.height,
+                      MAX_PICTURE_SIDE);
     return true;
 }
 
-// mkdir -p.
+// The times asked for against the soundtrack's end, which is the show's; false after one line.
+static bool withinShow(const Options &o, double length)
+{
+    for (double t : o.times)
+        if (t > length)
+            return refuse("--at %g lies past the soundtrack's end (%.3f s)", t, length);
+    if (o.from > length || (!o.video.empty() && o.from >= length))
+        return refuse("--from %g lies past the soundtrack's end (%.3f s)", o.from, length);
+    if (o.to > length)
+        return refuse("--to %g lies past the soundtrack's end (%.3f s)", o.to, length);
+    return true;
+}
+
+// mkdir -p; false after a line with the reason.
 static bool makeDirectory(const std::string &path)
 {
     for (size_t i = 1; i <= path.size(); i++) {
         if (i < path.size() && path[i] != '/')
             continue;
         std::string part = path.substr(0, i);
-        if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) {
-            printf("vandrel-capture: cannot create %s\n", part.c_str());
+        struct stat st;
+        if (mkdir(part.c_str(), 0755) != 0 && !(errno == EEXIST && stat(part.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) {
+            printf("vandrel-capture: cannot create the folder %s (%s)\n", part.c_str(),
+                   strerror(errno == EEXIST ? ENOTDIR : errno));
             return false;
         }
     }
@@ -343,103 +397,132 @@ static void progress(long done, long total, double started, bool last)
 }
 
 // Renders the span into one video file with the soundtrack through ffmpeg; the exit status.
-static int exportVideo(Options &o)
+static int exportVideo(Options &o, double length)
 {
-    const char *soundtrack = "data/mantra.ogg";
-    if (!findOnPath("ffmpeg")) {
-        puts("vandrel-capture: ffmpeg not found on PATH: the video export needs it (Debian package "
-             "\"ffmpeg\", see scripts/install-deps)");
-        return 1;
-    }
-    double length = soundtrackSeconds(soundtrack);
-    if (length < 0) {
-        printf("vandrel-capture: [%s] cannot be read as Ogg Vorbis: run from the run folder\n", soundtrack);
-        return 1;
-    }
     if (o.to < 0)
         o.to = length;
-    if (o.to <= o.from) {
-        printf("vandrel-capture: --from %.3f lies past the soundtrack's end (%.3f s)\n", o.from, length);
-        return 1;
-    }
     long total = std::max(1L, std::lround((o.to - o.from) * o.fps));
     double seconds = total / o.fps;
 
-    if (!offscreenCreate(o.width * o.supersample, o.height * o.supersample))
-        return 1;
-    setCaptureFallbackLogo(o.glutOverlay);
-    InitVandrel(o.width * o.supersample, o.height * o.supersample);
-
+    // From here to the end every way out that a user has (Ctrl+C, a kill, a closed terminal)
+    // finishes or removes what ffmpeg writes: the handlers come before ffmpeg starts.
     struct sigaction action = {};
     action.sa_handler = stopExport;   // no SA_RESTART: a wait for the pipe ends at once
     sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    for (int signo : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(signo, &action, nullptr);
     signal(SIGPIPE, SIG_IGN);          // ffmpeg gone: a failed write, not a dead tool
+    signal(SIGCHLD, SIG_DFL);          // inherited as ignored, ffmpeg's end could not be waited for
 
+    size_t slash = o.video.rfind('/');
+    if (slash != std::string::npos && slash > 0 && !makeDirectory(o.video.substr(0, slash)))
+        return 1;
     VideoExport v;
-    int status = 1;
-    long done = 0;
-    if (videoOpen(v, o.video.c_str(), o.width, o.height, o.fps, o.from, seconds, soundtrack)) {
+    if (!videoOpen(v, o.video.c_str(), o.width, o.height, o.fps, o.from, seconds, soundtrack))
+        return 1;
+    bool drawing = offscreenCreate(o.width * o.supersample, o.height * o.supersample);
+    if (drawing) {
+        setCaptureFallbackLogo(o.glutOverlay);
+        InitVandrel(o.width * o.supersample, o.height * o.supersample);
         printf("vandrel-capture: %s: %ld frames of %dx%d at %g frames/s, %.3f to %.3f s, with the soundtrack\n",
                o.video.c_str(), total, o.width, o.height, o.fps, o.from, o.from + seconds);
-        std::vector<uint8_t> rgb((size_t)o.width * o.height * 3);
-        double started = monotonicSeconds();
-        bool piped = true;
-        for (; done < total && !stopSignal && piped; done++) {
-            long replayed;
-            double instant;
-            std::vector<uint8_t> rgba = renderInstant(o.from + (done + 0.5) / o.fps, o, &instant, &replayed);
-            for (size_t i = 0, n = (size_t)o.width * o.height; i < n; i++)
-                for (int c = 0; c < 3; c++)
-                    rgb[i * 3 + c] = rgba[i * 4 + c];
-            piped = videoWriteFrame(v, rgb.data());
-            if (piped)
-                progress(done + 1, total, started, false);
-        }
-        if (!piped)
-            done--;   // the last frame did not reach ffmpeg
-        progress(done, total, started, true);
-        int ffmpeg = videoClose(v);
-        bool usable = ffmpeg == 0 && done > 0;
-        if (!videoFinish(v, usable)) {
-            status = 1;
-        } else if (!usable) {
-            // Nothing usable: the unfinished file is gone, and a file that had the name keeps it.
-            if (done == 0 && stopSignal)
-                printf("vandrel-capture: interrupted before the first frame; nothing was written to %s\n", o.video.c_str());
-            else if (ffmpeg < 0)
-                printf("vandrel-capture: ffmpeg was killed; nothing was written to %s\n", o.video.c_str());
-            else
-                printf("vandrel-capture: ffmpeg failed (exit status %d); nothing was written to %s\n", ffmpeg,
-                       o.video.c_str());
-            status = stopSignal ? 128 + (int)stopSignal : 1;
-        } else if (done < total) {
-            printf("vandrel-capture: interrupted after %ld of %ld frames: %s is a playable video of "
-                   "%.3f to %.3f s only, picture and sound\n",
-                   done, total, o.video.c_str(), o.from, o.from + done / o.fps);
-            status = 128 + (stopSignal ? (int)stopSignal : SIGPIPE);
-        } else {
-            printf("vandrel-capture: wrote %s\n", o.video.c_str());
-            status = 0;
-        }
     }
-    FreeVandrel();
-    offscreenDestroy();
+    std::vector<uint8_t> rgb((size_t)o.width * o.height * 3);
+    double started = monotonicSeconds();
+    bool piped = true;
+    long done = 0;
+    for (; drawing && done < total && !stopSignal && piped; done++) {
+        long replayed;
+        double instant;
+        std::vector<uint8_t> rgba = renderInstant(o.from + (done + 0.5) / o.fps, o, &instant, &replayed);
+        for (size_t i = 0, n = (size_t)o.width * o.height; i < n; i++)
+            for (int c = 0; c < 3; c++)
+                rgb[i * 3 + c] = rgba[i * 4 + c];
+        piped = videoWriteFrame(v, rgb.data());
+        if (piped)
+            progress(done + 1, total, started, false);
+    }
+    if (!piped)
+        done--;   // the last frame did not reach ffmpeg
+    if (drawing)
+        progress(done, total, started, true);
+    int ffmpeg = videoClose(v);
+    bool written = ffmpeg == 0 && videoWritten(v);
+    bool usable = written && done > 0;
+    int status = 1;
+    if (!videoFinish(v, usable)) {
+        status = 1;
+    } else if (!usable) {
+        // Nothing usable: the unfinished file is gone, and a file that had the name keeps it.
+        if (!drawing)
+            printf("vandrel-capture: no picture to encode; nothing was written to %s\n", o.video.c_str());
+        else if (done == 0 && stopSignal)
+            printf("vandrel-capture: interrupted before the first frame; nothing was written to %s\n", o.video.c_str());
+        else if (ffmpeg == VIDEO_UNSEEN)
+            printf("vandrel-capture: ffmpeg's end could not be waited for; nothing was written to %s\n",
+                   o.video.c_str());
+        else if (ffmpeg < 0)
+            printf("vandrel-capture: ffmpeg was killed; nothing was written to %s\n", o.video.c_str());
+        else if (ffmpeg == 0)
+            printf("vandrel-capture: ffmpeg ended without writing the video; nothing was written to %s\n",
+                   o.video.c_str());
+        else
+            printf("vandrel-capture: ffmpeg failed (exit status %d); nothing was written to %s\n", ffmpeg,
+                   o.video.c_str());
+        status = stopSignal ? 128 + (int)stopSignal : 1;
+    } else if (done < total) {
+        printf("vandrel-capture: interrupted after %ld of %ld frames: %s is a playable video of "
+               "%.3f to %.3f s only, picture and sound\n",
+               done, total, o.video.c_str(), o.from, o.from + done / o.fps);
+        status = 128 + (stopSignal ? (int)stopSignal : SIGPIPE);
+    } else {
+        printf("vandrel-capture: wrote %s\n", o.video.c_str());
+        status = 0;
+    }
+    if (drawing) {
+        FreeVandrel();
+        offscreenDestroy();
+    }
     return status;
 }
 
 int main(int argc, char **argv)
 {
     Options o;
-    if (!parse(argc, argv, o)) {
-        usage();
+    bool help = false;
+    if (!parse(argc, argv, o, &help)) {
+        puts("Try vandrel-capture --help.");
         return 2;
+    }
+    if (help) {
+        usage();
+        return 0;
     }
     keepFreedMemory();
     enterRunFolder();
     o.out = startedFrom(o.out);
-    o.video = startedFrom(o.video);
+    if (!o.video.empty())
+        o.video = startedFrom(o.video);
+
+    // The show ends with its soundtrack: every time asked for lies before its end. A video
+    // needs it (and ffmpeg) before the first frame; images without it are left to the loaders,
+    // which say what is missing.
+    double length = soundtrackSeconds(soundtrack);
+    if (!o.video.empty()) {
+        if (!findOnPath("ffmpeg")) {
+            puts("vandrel-capture: ffmpeg not found on PATH: the video export needs it (Debian package "
+                 "\"ffmpeg\", see scripts/install-deps)");
+            return 1;
+        }
+        if (length < 0) {
+            printf("vandrel-capture: [%s] cannot be read as Ogg Vorbis: run from the run folder\n", soundtrack);
+            return 1;
+        }
+    }
+    if (length >= 0 && !withinShow(o, length)) {
+        puts("Try vandrel-capture --help.");
+        return 2;
+    }
 
     // The tunnel is replayed at the frame rate of a sequence or video, through its frames
     // (a video's in their middle), unless a rate is asked for; captures at given times use 60.
@@ -449,7 +532,7 @@ int main(int argc, char **argv)
             gridAnchor = o.from + (o.video.empty() ? 0 : 0.5 / o.fps);
     }
     if (!o.video.empty())
-        return exportVideo(o);
+        return exportVideo(o, length);
     if (!makeDirectory(o.out))
         return 1;
     if (!offscreenCreate(o.width * o.supersample, o.height * o.supersample))

@@ -5,7 +5,9 @@
 #include <EGL/egl.h>      // display, config, context, pbuffer
 #include <EGL/eglext.h>   // EGL_PLATFORM_SURFACELESS_MESA, eglGetPlatformDisplayEXT
 #include <png.h>          // PNG writer
+#include <cerrno>         // errno: why a PNG cannot be written
 #include <cstdio>         // FILE, printf
+#include <cstring>        // strerror
 #include "gl.h"           // glReadPixels
 
 static EGLDisplay display = EGL_NO_DISPLAY;
@@ -98,8 +100,9 @@ bool offscreenWritePNG(const char *path, const std::vector<uint8_t> &rgba, int w
     image.width = width;
     image.height = height;
     image.format = PNG_FORMAT_RGBA;
+    errno = 0;
     if (!png_image_write_to_file(&image, path, 0, rgba.data(), 0, nullptr)) {
-        printf("offscreen: cannot write %s\n", path);
+        printf("offscreen: cannot write %s (%s)\n", path, errno ? strerror(errno) : image.message);
         return false;
     }
     return true;

@@ -10,9 +10,11 @@
 // the video's name once ffmpeg has finished it, and a failure removes it: a file the user had
 // under that name is never lost to an export that did not happen.
 //
-// ffmpeg runs in a process group of its own, so Ctrl+C at the terminal reaches only the tool:
-// the tool stops after the frame under way and closes the pipe, and ffmpeg finishes a
-// playable file from the frames it got.
+// ffmpeg runs in a process group of its own, so Ctrl+C at the terminal (or the hang-up of a
+// closed one) reaches only the tool: the tool stops after the frame under way and closes the
+// pipe, and ffmpeg finishes a playable file from the frames it got. What ffmpeg says goes to
+// a temporary file and is shown at the end with the video's own name in place of the
+// temporary one, which a user never needs to know.
 #include "video.h"
 #include "vorbis_pcm.h"           // readVorbisPCM: the soundtrack decoded as the players decode it
 #include <vorbis/vorbisfile.h>   // the soundtrack's length
@@ -29,9 +31,20 @@
 #include <cmath>                 // llround
 #include <cstring>               // strerror, strlen
 #include <strings.h>             // strcasecmp
-#include <vector>
+#include <initializer_list>      // the endings a name is checked against
+#include <vector>                // argument vectors
 
 extern char **environ;
+
+// The temporary file of the export under way, removed at exit if it was never finished (a
+// way out that skips videoFinish); a plain array, which no destructor empties before that.
+static char pendingPartial[4096];
+
+static void removePendingPartial()
+{
+    if (pendingPartial[0])
+        unlink(pendingPartial);
+}
 
 // True when an executable `name` lies on PATH.
 bool findOnPath(const char *name)
@@ -124,15 +137,26 @@ static std::string decimal(double value)
     return text;
 }
 
-// True when the path names a file of the MP4 family, whose index can go to the front.
-static bool mp4Family(const std::string &path)
+// True when the file name in `path` ends in one of `endings` (any case) after a name of its own.
+static bool endsInOneOf(const std::string &path, std::initializer_list<const char *> endings)
 {
-    for (const char *ext : {".mp4", ".m4v", ".mov"}) {
+    for (const char *ext : endings) {
         size_t n = strlen(ext);
-        if (path.size() > n && strcasecmp(path.c_str() + path.size() - n, ext) == 0)
+        if (path.size() > n && path[path.size() - n - 1] != '/' && strcasecmp(path.c_str() + path.size() - n, ext) == 0)
             return true;
     }
     return false;
+}
+
+// True when the path names a file of the MP4 family, whose index can go to the front.
+static bool mp4Family(const std::string &path)
+{
+    return endsInOneOf(path, {".mp4", ".m4v", ".mov"});
+}
+
+bool videoContainerKnown(const std::string &path)
+{
+    return endsInOneOf(path, {".mp4", ".m4v", ".mov", ".mkv"});
 }
 
 // Creates the temporary file beside `path` that ffmpeg will write: its name, or empty with a
@@ -146,13 +170,18 @@ static std::string createPartial(const std::string &path)
     std::string partial = (slash == std::string::npos ? "" : dir) + ".vandrel-capture-XXXXXX" + suffix;
     int fd = mkstemps(&partial[0], (int)suffix.size());
     if (fd < 0) {
-        printf("vandrel-capture: cannot write in the folder of %s: %s\n", path.c_str(), strerror(errno));
+        printf("vandrel-capture: cannot write %s (%s)\n", path.c_str(), strerror(errno));
         return "";
     }
     mode_t mask = umask(0);
     umask(mask);
     fchmod(fd, 0666 & ~mask);
     close(fd);
+    static bool registered = false;
+    if (!registered)
+        atexit(removePendingPartial);
+    registered = true;
+    snprintf(pendingPartial, sizeof pendingPartial, "%s", partial.c_str());
     return partial;
 }
 
@@ -200,10 +229,13 @@ bool videoOpen(VideoExport &v, const char *path, int width, int height, double f
         videoFinish(v, false);
         return false;
     }
+    v.log = open("/tmp", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[0], 0);   // dup2 clears close-on-exec
     posix_spawn_file_actions_adddup2(&actions, sound, 3);
+    if (v.log >= 0)
+        posix_spawn_file_actions_adddup2(&actions, v.log, 2);
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
     sigset_t defaults;
@@ -211,6 +243,7 @@ bool videoOpen(VideoExport &v, const char *path, int width, int height, double f
     sigaddset(&defaults, SIGPIPE);
     sigaddset(&defaults, SIGINT);
     sigaddset(&defaults, SIGTERM);
+    sigaddset(&defaults, SIGHUP);
     posix_spawnattr_setsigdefault(&attr, &defaults);
     posix_spawnattr_setpgroup(&attr, 0);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF);
@@ -244,6 +277,27 @@ bool videoWriteFrame(VideoExport &v, const uint8_t *rgb)
     return true;
 }
 
+// What ffmpeg said, on standard output, each mention of the temporary file by the video's name.
+static void showLog(VideoExport &v)
+{
+    if (v.log < 0)
+        return;
+    std::string text;
+    char block[4096];
+    ssize_t n;
+    lseek(v.log, 0, SEEK_SET);
+    while ((n = read(v.log, block, sizeof block)) > 0 && text.size() < (1 << 20))
+        text.append(block, (size_t)n);
+    close(v.log);
+    v.log = -1;
+    for (const std::string &name : {"file:" + v.partial, v.partial})
+        for (size_t at = 0; !name.empty() && (at = text.find(name, at)) != std::string::npos; at += v.path.size())
+            text.replace(at, name.size(), v.path);
+    if (!text.empty() && text.back() != '\n')
+        text += '\n';
+    fputs(text.c_str(), stdout);
+}
+
 int videoClose(VideoExport &v)
 {
     if (v.fd >= 0)
@@ -252,25 +306,40 @@ int videoClose(VideoExport &v)
     if (v.pid < 0)
         return -1;
     int status = 0;
-    while (waitpid(v.pid, &status, 0) < 0 && errno == EINTR)
+    pid_t waited;
+    while ((waited = waitpid(v.pid, &status, 0)) < 0 && errno == EINTR)
         ;
     v.pid = -1;
+    showLog(v);
+    if (waited < 0)
+        return VIDEO_UNSEEN;   // whatever ffmpeg did, nobody saw it finish the file
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool videoWritten(const VideoExport &v)
+{
+    struct stat st;
+    return !v.partial.empty() && stat(v.partial.c_str(), &st) == 0 && st.st_size > 0;
 }
 
 bool videoFinish(VideoExport &v, bool keep)
 {
+    if (v.log >= 0)
+        close(v.log);
+    v.log = -1;
     if (v.partial.empty())
         return true;
     std::string partial = v.partial;
     v.partial.clear();
+    pendingPartial[0] = '\0';
     if (!keep) {
         unlink(partial.c_str());
         return true;
     }
     if (rename(partial.c_str(), v.path.c_str()) != 0) {
-        printf("vandrel-capture: the finished video cannot take the name %s (%s); it is %s\n", v.path.c_str(),
-               strerror(errno), partial.c_str());
+        printf("vandrel-capture: the finished video cannot take the name %s (%s); nothing was written\n",
+               v.path.c_str(), strerror(errno));
+        unlink(partial.c_str());
         return false;
     }
     return true;
