@@ -15,7 +15,7 @@
 #include <csetjmp>    // setjmp for libpng's error exits
 #include <cstdarg>    // va_list for the refusal line
 #include <cstdio>     // fopen, fread, printf, snprintf
-#include <cstdlib>    // malloc, aligned_alloc, free
+#include <cstdlib>    // malloc, aligned_alloc, free, atexit
 #include <sys/mman.h> // madvise: huge pages for large images
 #include <condition_variable>
 #include <cstdint>    // uintptr_t: aligning the blocks
@@ -366,6 +366,14 @@ void beginDecodingAhead(const char *const *files, int count)
         return;
     aheadSizeLimit = textureSizeLimit();
     stopping = false;
+    // An exit() during loading (a fatal error, a toolkit's error callback) runs the static
+    // destructors: destroying aheadMoved with the thread waiting on it blocks for ever, and a
+    // thread still decoding would write into a destroyed list. Registered after those objects
+    // were made, this runs before they go.
+    static bool stopAtExit = false;
+    if (!stopAtExit)
+        atexit(endDecodingAhead);
+    stopAtExit = true;
     try {
         aheadThread = new std::thread(decodeAhead);
     } catch (const std::exception &) {   // no thread or no memory for one
