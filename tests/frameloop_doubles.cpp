@@ -9,7 +9,8 @@
 // FRAMELOOP_LOADING=STAGE:END makes loading long at one stage, "music" (InitMusic) or "demo"
 // (InitVandrel, with the real texture loader decoding the demo's images ahead, as the director
 // has it do): the stand-in says "loading STAGE" and then holds there for a minute (END "hold")
-// or, half a second later, calls exit(3) as a fatal error would (END "exit").
+// or, two seconds later (the images decoded by then), calls exit(3) as a fatal error would
+// (END "exit").
 #include "gl.h"          // glClear for the stand-in frame
 #include "bx_music.h"
 #include "bx_time.h"
@@ -60,16 +61,16 @@ static void loading(const char *stage)
     if (wanted.substr(0, colon) != stage)
         return;
     if (std::string(stage) == "demo") {
-        // The logos alone (8 MB each decoded) outgrow what the thread keeps ahead: it waits.
-        static const char *const images[] = {
-            "data/texture/brellix.png", "data/texture/korrindax.png", "data/texture/velgard_2013.png",
-            "data/texture/vandrel.png", "data/texture/night_sky.png", "data/texture/earth.png"};
-        beginDecodingAhead(images, 6);
+        // The night sky and the Earth decoded (24 and 8 MB) are all the thread keeps ahead: it
+        // waits for them to be taken, which they never are.
+        static const char *const images[] = {"data/texture/night_sky.png", "data/texture/earth.png",
+                                             "data/texture/brellix.png"};
+        beginDecodingAhead(images, 3);
     }
     printf("loading %s\n", stage);
     fflush(stdout);
     bool exits = colon != std::string::npos && wanted.substr(colon + 1) == "exit";
-    for (int i = 0; i < (exits ? 5 : 600); i++)
+    for (int i = 0; i < (exits ? 20 : 600); i++)
         usleep(100000);   // a signal cuts one sleep short, not the hold
     if (exits)
         exit(3);

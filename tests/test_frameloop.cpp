@@ -165,8 +165,8 @@ TEST_F(FrameLoop, InterruptOrExitDuringLoadingEndsWithinASecondWithTheModeRestor
                 usleep(10000);
             ASSERT_LT(harnessNow(), end) << "never reached the stage\n" << run.output();
             EXPECT_EQ(currentMode(probe).width, 1024) << "the run switched the screen";
-            // The stand-in exits half a second after it said where it is.
-            double from = harnessNow() + (exits ? 0.5 : 0);
+            // The stand-in exits two seconds after it said where it is.
+            double from = harnessNow() + (exits ? 2 : 0);
             if (!exits)
                 kill(run.pid, signalNamed(way));
             int status = run.finish(30);
