@@ -131,9 +131,10 @@ TEST(Capture, TheTunnelIsReplayedAtTheSequencesFrameRate)
     }
 }
 
-// Started from a folder without data/ (the root folder, or one of the user's), the tool finds
-// the demo's files beside itself without a word, and the paths it is given stay the user's:
-// relative ones from where it was started. It renders the frame a start in the run folder does.
+// Started from a folder that is not the demo's (the root folder, or one of the user's, with or
+// without a data/ of its own), the tool finds the demo's files beside itself without a word,
+// and the paths it is given stay the user's: relative ones from where it was started. It
+// renders the frame a start in the run folder does.
 TEST(Capture, FromAnotherFolderItFindsItsFilesAndWritesWhereItWasStarted)
 {
     std::string elsewhere = makeTempDir("elsewhere"), reference = makeTempDir("capture-ref");
@@ -142,16 +143,17 @@ TEST(Capture, FromAnotherFolderItFindsItsFilesAndWritesWhereItWasStarted)
     std::string want = fileBytes(reference + "/t003.000.png");
     ASSERT_FALSE(want.empty());
     struct Case { std::string folder, out, written; };
-    const Case cases[] = {
-        {elsewhere, "shots", elsewhere + "/shots/t003.000.png"},
-        {"/", elsewhere + "/whole", elsewhere + "/whole/t003.000.png"},
-    };
+    std::vector<Case> cases = {{elsewhere, "shots", elsewhere + "/shots/t003.000.png"}};
+    for (const StartFolder &f : foreignStartFolders())
+        cases.push_back({f.path, elsewhere + "/whole", elsewhere + "/whole/t003.000.png"});
+    cases.push_back({foreignStartFolders()[2].path, "shots", foreignStartFolders()[2].path + "/shots/t003.000.png"});
     for (const Case &c : cases) {
         SCOPED_TRACE("from " + c.folder + " into " + c.out);
         ASSERT_EQ(0, runCapture("--size 320x180 --at 3 --out '" + c.out + "'", &log, c.folder)) << log;
         for (const char *failure : {"Cannot", "No shader", "not linked"})
             EXPECT_EQ(std::string::npos, log.find(failure)) << log;
         EXPECT_TRUE(fileBytes(c.written) == want) << c.written << " is missing or another picture";
+        unlink(c.written.c_str());
     }
 }
 
