@@ -10,7 +10,7 @@
 // (InitVandrel, with the real texture loader decoding the demo's images ahead, as the director
 // has it do): the stand-in says "loading STAGE" and then holds there for a minute (END "hold")
 // or, two seconds later (the images decoded by then), calls exit(3) as a fatal error would
-// (END "exit").
+// (END "exit"), saying "exit at SECONDS" on the monotonic clock first.
 #include "gl.h"          // glClear for the stand-in frame
 #include "bx_music.h"
 #include "bx_time.h"
@@ -18,6 +18,7 @@
 #include "texture.h"     // beginDecodingAhead: the real loader's second thread
 #include "vandrel.h"
 #include <dlfcn.h>       // dlsym: the GL library's glXSwapBuffers
+#include <time.h>        // clock_gettime: when the stand-in calls exit
 #include <unistd.h>      // usleep
 #include <clocale>       // localeconv
 #include <cstdio>
@@ -72,8 +73,12 @@ static void loading(const char *stage)
     bool exits = colon != std::string::npos && wanted.substr(colon + 1) == "exit";
     for (int i = 0; i < (exits ? 20 : 600); i++)
         usleep(100000);   // a signal cuts one sleep short, not the hold
-    if (exits)
+    if (exits) {
+        timespec t;
+        clock_gettime(CLOCK_MONOTONIC, &t);
+        printf("exit at %.6f\n", t.tv_sec + t.tv_nsec / 1e9);
         exit(3);
+    }
 }
 
 void InitVandrel(int w, int h)

@@ -148,6 +148,13 @@ TEST_F(FrameLoop, CloseRequestOrInterruptEndsTheRunAndRestoresTheMode)
 // the loader's waiting thread used to hang the exit for ever.
 TEST_F(FrameLoop, InterruptOrExitDuringLoadingEndsWithinASecondWithTheModeRestored)
 {
+#ifdef __SANITIZE_ADDRESS__
+    // An exit() in the sanitizer build includes LeakSanitizer's look over the heap (1.2 to 1.6 s
+    // here); an interrupt ends the process without it.
+    const double kExitSeconds = 3;
+#else
+    const double kExitSeconds = 1;
+#endif
     ASSERT_TRUE(addScreenMode(probe, 1024, 768));
     for (const char *stage : {"music", "demo"})
         for (const char *way : {"SIGINT", "SIGTERM", "SIGHUP", "exit"}) {
@@ -165,15 +172,19 @@ TEST_F(FrameLoop, InterruptOrExitDuringLoadingEndsWithinASecondWithTheModeRestor
                 usleep(10000);
             ASSERT_LT(harnessNow(), end) << "never reached the stage\n" << run.output();
             EXPECT_EQ(currentMode(probe).width, 1024) << "the run switched the screen";
-            // The stand-in exits two seconds after it said where it is.
-            double from = harnessNow() + (exits ? 2 : 0);
+            // The stand-in says when it calls exit (two seconds after it said where it is).
+            double from = harnessNow();
             if (!exits)
                 kill(run.pid, signalNamed(way));
             int status = run.finish(30);
-            EXPECT_LT(harnessNow() - from, 1.0) << "the run took this long to end";
-            EXPECT_FALSE(run.timed_out) << run.output();
-            EXPECT_EQ(status, exits ? 3 : 0) << run.output();
+            double ended = harnessNow();
             std::string out = run.output();
+            size_t exitAt = out.find("exit at ");
+            if (exits && exitAt != std::string::npos)
+                from = atof(out.c_str() + exitAt + 8);
+            EXPECT_LT(ended - from, exits ? kExitSeconds : 1.0) << "the run took this long to end";
+            EXPECT_FALSE(run.timed_out) << out;
+            EXPECT_EQ(status, exits ? 3 : 0) << out;
             EXPECT_EQ(out.find("Interrupted while loading: the demo ends without playing\n") != std::string::npos, !exits)
                 << out;
             EXPECT_TRUE(readReport(out).empty()) << "the frame loop never ran: " << out;
