@@ -104,13 +104,14 @@ TEST_F(FrameLoop, CloseRequestOrInterruptEndsTheRunAndRestoresTheMode)
         ScreenMode during = currentMode(probe);
         EXPECT_EQ(during.width, 1024);
         EXPECT_EQ(during.height, 768);
-        // The loop has begun once the stand-in's frame shows (an interrupt before that ends
-        // the run while loading, another test's case).
+        // The loop has begun once the stand-in's frame (cleared to 0.1, 0.2, 0.3) shows: an
+        // interrupt before that ends the run while loading, the next test's case.
         bool drawn = false;
         std::vector<uint8_t> px;
         for (double end = harnessNow() + 30; !drawn && harnessNow() < end; usleep(20000)) {
             px = windowPixels(runWatch.dpy, demo, 1, 1);
-            drawn = px.size() == 4 && std::abs(px[0] - 26) <= 1 && std::abs(px[1] - 51) <= 1 && std::abs(px[2] - 77) <= 1;
+            drawn = px.size() == 4 && std::abs(px[0] - 26) <= 1 && std::abs(px[1] - 51) <= 1 &&
+                    std::abs(px[2] - 77) <= 1;
         }
         ASSERT_TRUE(drawn) << "no frame was drawn: " << ::testing::PrintToString(px) << "\n" << run.output();
 
