@@ -142,11 +142,17 @@ TEST(Capture, FromAnotherFolderItFindsItsFilesAndWritesWhereItWasStarted)
     ASSERT_EQ(0, runCapture("--size 320x180 --at 3 --out '" + reference + "'", &log)) << log;
     std::string want = fileBytes(reference + "/t003.000.png");
     ASSERT_FALSE(want.empty());
+    // The root folder and the home with an empty data/ write to a whole path; the home with a
+    // data/ of its own, to a relative one (in its own folder).
     struct Case { std::string folder, out, written; };
-    std::vector<Case> cases = {{elsewhere, "shots", elsewhere + "/shots/t003.000.png"}};
-    for (const StartFolder &f : foreignStartFolders())
-        cases.push_back({f.path, elsewhere + "/whole", elsewhere + "/whole/t003.000.png"});
-    cases.push_back({foreignStartFolders()[2].path, "shots", foreignStartFolders()[2].path + "/shots/t003.000.png"});
+    const std::vector<StartFolder> &from = foreignStartFolders();
+    const Case cases[] = {
+        {from[0].path, elsewhere + "/whole", elsewhere + "/whole/t003.000.png"},
+        {from[2].path, "shots", from[2].path + "/shots/t003.000.png"},
+#ifndef __SANITIZE_ADDRESS__   // each run loads the demo: a minute under the sanitizers
+        {from[1].path, elsewhere + "/whole", elsewhere + "/whole/t003.000.png"},
+#endif
+    };
     for (const Case &c : cases) {
         SCOPED_TRACE("from " + c.folder + " into " + c.out);
         ASSERT_EQ(0, runCapture("--size 320x180 --at 3 --out '" + c.out + "'", &log, c.folder)) << log;

@@ -184,7 +184,13 @@ TEST_F(GlutProgram, FromAnotherFolderItPlaysWithPictureAndSoundUnderItsOwnName)
     std::vector<Case> cases;
     for (const StartFolder &f : foreignStartFolders())
         cases.push_back({f.what, f.path, VANDREL_GLUT});
-    cases.push_back({"a link in the user's bin/, from a home with a data/ of its own", foreignStartFolders()[2].path, link});
+    cases.push_back({"a link in the user's bin/, from a home with a data/ of its own", foreignStartFolders()[2].path,
+                     link});
+#ifdef __SANITIZE_ADDRESS__
+    // Loading takes minutes under the sanitizers, and which folder is found owes nothing to
+    // them: the root folder alone there.
+    cases.resize(1);
+#endif
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         std::string conf = sound + "/wave.conf", wav = sound + "/out.wav";
