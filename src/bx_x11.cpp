@@ -10,11 +10,18 @@
 // X errors are trapped around the requests that can fail on a given system (window and
 // context creation, the XRandR switch and restore): the X library's default handler
 // would end the process there and leave the screen in the switched mode.
+//
+// The screen mode comes back on every way out: the normal shut-down, an exit() during
+// loading (RestoreScene is registered with atexit), and an interrupt during loading, which
+// AbandonScene serves from another thread through an X connection of its own.
 #include "bx_x11.h"
 #include <X11/Xatom.h>   // XA_ATOM for the _NET_WM_STATE property
 #include <GL/glxext.h>   // GLX_CONTEXT_* attribute names
-#include <cstdio>        // printf, puts
+#include <unistd.h>      // _exit
+#include <cstdio>        // printf, puts, fflush
+#include <cstdlib>       // atexit
 #include <cstring>       // strlen, strcspn, strncmp: the GLX extension list
+#include <mutex>         // modeLock: the switch against a restore from another thread
 
 // glXCreateContextAttribsARB is exported by the GL library; glxext.h declares it only
 // with GLX_GLXEXT_PROTOTYPES, which would also declare entry points libGL lacks.
@@ -39,6 +46,12 @@ Atom bx_wm_delete = None;
 static const char empty_data[8] = {0, 0, 0, 0, 0, 0, 0, 0};
 static const XColor black = {0, 0, 0, 0, 0, 0};
 
+// Held while the mode is switched or put back. AbandonScene keeps it until the process ends,
+// so no switch can follow its restore.
+static std::mutex modeLock;
+static bool modeSwitched = false;   // the screen may be in the switched mode (under modeLock)
+static bool displayLost = false;    // the X connection broke: nothing to put back at exit
+
 // Error code of the last X error seen while errors are trapped, 0 if none.
 static int trapped_error = 0;
 static int (*previous_handler)(Display *, XErrorEvent *) = NULL;
@@ -48,6 +61,22 @@ static int catchXError(Display *, XErrorEvent *event)
 {
     trapped_error = event->error_code;
     return 0;
+}
+
+// The X connection broke (the server went away): Xlib ends the process when this returns, and
+// the restore at exit must not talk to the dead connection again.
+static int markDisplayLost(Display *dpy)
+{
+    if (dpy == bx_display)
+        displayLost = true;
+    return 0;
+}
+
+// At exit (an exit() during loading, or after main returned): the screen mode back.
+static void restoreAtExit()
+{
+    if (!displayLost)
+        RestoreScene();
 }
 
 // Starts trapping X errors; earlier requests are flushed first so they are not blamed.
@@ -138,6 +167,11 @@ int CreateScene(int width, int height, int mode)
         printf("Cannot open the X display \"%s\": the demo needs an X11 desktop\n", XDisplayName(NULL));
         return -1;
     }
+    static bool restoreRegistered = false;
+    if (!restoreRegistered)
+        atexit(restoreAtExit);
+    restoreRegistered = true;
+    XSetIOErrorHandler(markDisplayLost);
 
     int count = 0;
     GLXFBConfig *configs = glXChooseFBConfig(bx_display, DefaultScreen(bx_display), conf, &count);
@@ -224,6 +258,7 @@ int CreateScene(int width, int height, int mode)
 // Switches the screen to the listed XRandR size of width x height, remembering the current one.
 void SetScreenSize(int width, int height, XVisualInfo *visual)
 {
+    std::lock_guard<std::mutex> lock(modeLock);
     bx_screen_conf = XRRGetScreenInfo(bx_display, bx_window);
     if (!bx_screen_conf) {
         puts("The X server offers no XRandR: the screen mode stays as it is");
@@ -231,6 +266,7 @@ void SetScreenSize(int width, int height, XVisualInfo *visual)
     }
     bx_orig_size = XRRConfigCurrentConfiguration(bx_screen_conf, &bx_rotation);
     bx_orig_rate = XRRConfigCurrentRate(bx_screen_conf);
+    modeSwitched = true;
 
     int nsizes = 0;
     XRRScreenSize *sizes = XRRSizes(bx_display, visual->screen, &nsizes);
@@ -267,6 +303,7 @@ void RestoreScene()
 {
     if (!bx_display)
         return;
+    std::unique_lock<std::mutex> lock(modeLock);
     if (bx_screen_mode == 1 && bx_screen_conf) {
         Window root = RootWindow(bx_display, DefaultScreen(bx_display));
         trapXErrors();
@@ -279,6 +316,8 @@ void RestoreScene()
         XRRFreeScreenConfigInfo(bx_screen_conf);
         bx_screen_conf = NULL;
     }
+    modeSwitched = false;
+    lock.unlock();
     glXMakeCurrent(bx_display, None, NULL);
     if (bx_context)
         glXDestroyContext(bx_display, bx_context);
@@ -288,4 +327,25 @@ void RestoreScene()
     bx_window = 0;
     XCloseDisplay(bx_display);
     bx_display = NULL;
+}
+
+// Puts the mode back through a connection of its own (the main thread may be inside Xlib or
+// GL on bx_display), then ends the process without running exit handlers or destructors,
+// which would pull the loading thread's objects from under it.
+void AbandonScene(int status)
+{
+    modeLock.lock();   // never given back: the process ends holding it
+    if (modeSwitched) {
+        if (Display *dpy = XOpenDisplay(NULL)) {
+            Window root = DefaultRootWindow(dpy);
+            if (XRRScreenConfiguration *conf = XRRGetScreenInfo(dpy, root)) {
+                XRRSetScreenConfigAndRate(dpy, conf, root, bx_orig_size, bx_rotation, bx_orig_rate,
+                                          CurrentTime);
+                XRRFreeScreenConfigInfo(conf);
+            }
+            XCloseDisplay(dpy);   // sends the request and waits for the server
+        }
+    }
+    fflush(stdout);
+    _exit(status);
 }

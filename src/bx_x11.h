@@ -27,4 +27,8 @@ const char *SyncSwapToVBlank();
 // True when the space-separated GLX extension list names `name` as a whole word.
 bool hasGLXExtension(const char *list, const char *name);
 // Puts the screen mode back and releases context, window and display; safe to call twice.
+// CreateScene also registers it to run at exit, so an exit() during loading puts the mode back.
 void RestoreScene();
+// Ends the process at once with `status`, from any thread, after putting back the screen mode
+// of a full-screen run: for an interrupt that arrives while the main thread is loading.
+[[noreturn]] void AbandonScene(int status);

@@ -2,8 +2,11 @@
 // and the shut-down that puts the screen mode back.
 //
 // The loop runs until Escape, a close request from the window manager, or an interrupt
-// (Ctrl+C, a terminal hang-up, kill): the iteration under way still completes, so exactly
-// one more frame follows, and then the normal shut-down restores the screen.
+// (Ctrl+C, a terminal hang-up, kill): the iteration under way still completes (after Escape
+// or a close request exactly one more frame follows), then the normal shut-down restores the
+// screen. Loading cannot be stopped midway and takes seconds (minutes under the sanitizers),
+// so an interrupt that comes during it ends the process at once from a thread that waits for
+// it, with the screen mode put back.
 #include "allocator.h"   // keepFreedMemory
 #include "runfolder.h"   // enterRunFolder: data/ and shaders/ found from any folder
 #include "bx_dialog.h"   // bxDialog: resolution and full screen, or leave
@@ -11,18 +14,70 @@
 #include "bx_x11.h"      // CreateScene, RestoreScene and the window's globals
 #include "vandrel.h"     // InitVandrel, PlayVandrel, FreeVandrel: the demo itself
 #include <X11/keysym.h>  // XK_Escape
+#include <pthread.h>     // the thread that waits for an interrupt during loading
+#include <semaphore.h>   // sem_post: the one call a signal handler may make to wake it
+#include <atomic>        // the interrupt as the handler records it
 #include <clocale>       // setlocale
 #include <csignal>       // sigaction: interrupts end the loop like Escape
+#include <cstdio>        // printf
 
 // The size the picture is composed for: the chosen one, until a window manager gives a
 // full-screen window another (a size the screen does not list keeps its resolution).
 static int shown_width = 0;
 static int shown_height = 0;
 
-// An interrupt ends the loop as Escape does, so a full-screen run still restores the mode.
+// An interrupt, as its handler records it: a lock-free atomic is what a handler may store
+// to, where a plain char (bx_isrunning) is not. The loop turns it into bx_isrunning.
+static std::atomic<bool> interrupted(false);
+static_assert(std::atomic<bool>::is_always_lock_free, "a signal handler stores only lock-free atomics");
+static sem_t interruptPosted;              // posted by the handler, waited for during loading
+static std::atomic<bool> looping(false);   // the frame loop has begun: loading is over
+
+// An interrupt ends the loop as Escape does, so a full-screen run still restores the mode;
+// during loading the waiting thread ends the run.
 static void stopRunning(int)
 {
-    bx_isrunning = 0;
+    interrupted.store(true);
+    sem_post(&interruptPosted);
+}
+
+// The thread that waits for the first interrupt: during loading it puts the screen mode back
+// and ends the process; once the loop runs, the loop ends the run and it has nothing to do.
+static void *awaitInterrupt(void *)
+{
+    while (sem_wait(&interruptPosted) != 0) {}   // EINTR: a signal landed on this thread
+    if (!looping.load()) {
+        printf("Interrupted while loading: the demo ends without playing\n");
+        AbandonScene(0);
+    }
+    return NULL;
+}
+
+// Installs the interrupt handlers and starts the thread that waits for them.
+static void watchInterrupts()
+{
+    sem_init(&interruptPosted, 0, 0);
+    struct sigaction action = {};
+    action.sa_handler = stopRunning;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, NULL);
+    sigaction(SIGTERM, &action, NULL);
+    sigaction(SIGHUP, &action, NULL);
+    pthread_t waiter;
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+    if (pthread_create(&waiter, &attributes, awaitInterrupt, NULL) != 0)
+        puts("No thread to wait for interrupts: one during loading ends the run once loading is done");
+    pthread_attr_destroy(&attributes);
+}
+
+// False once Escape, a close request or an interrupt has ended the run.
+static bool stillRunning()
+{
+    if (interrupted.load())
+        bx_isrunning = 0;
+    return bx_isrunning != 0;
 }
 
 // Reads the window's pending events: Escape or a close request ends the loop after this frame.
@@ -63,13 +118,7 @@ int main()
     // The toolkit adopted the user's locale; the mesh and molecule loaders need "." decimals.
     setlocale(LC_ALL, "C");
 
-    struct sigaction action = {};
-    action.sa_handler = stopRunning;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, NULL);
-    sigaction(SIGTERM, &action, NULL);
-    sigaction(SIGHUP, &action, NULL);
-
+    watchInterrupts();
     if (CreateScene(width, height, fullscreen) == -1)
         return 1;
 
@@ -81,7 +130,8 @@ int main()
     shown_width = width;
     shown_height = height;
 
-    while (bx_isrunning) {
+    looping.store(true);
+    while (stillRunning()) {
         drainEvents();
         SyncPlay();
         PlayVandrel();

@@ -1,12 +1,14 @@
 // runfolder.h - where the programs find data/ and shaders/: the working folder when it holds
-// data/, otherwise the folder the executable sits in (a release folder is self-contained).
+// the demo's own files, otherwise the folder the executable sits in (a release folder is
+// self-contained).
 #pragma once
 #include <string>
 
 // Makes the folder with the demo's files the working directory: the current one when it
-// holds "data/", else the executable's own folder when that does; nothing changes when
-// neither does (the loaders then say what is missing). Says nothing. Call it once, first
-// thing in main, before any file is opened.
+// holds "shaders/post.vs" and "data/mantra.ogg", else the executable's own folder (links
+// resolved) when that does. When neither does nothing changes: one line names the two
+// folders looked in, and the loaders then say what is missing. Call it once, first thing in
+// main, before any file is opened.
 void enterRunFolder();
 
 // A path the user gave (a command-line argument) as seen from the folder the program was

@@ -44,10 +44,15 @@ struct Pixels {
     size_t mapped = 0;
 };
 
-static const size_t kBlockAlign = (size_t)2 << 20;   // one huge page
-static std::mutex blockLock;                // guards spareBlocks and keepingBlocks
-static std::vector<Pixels> spareBlocks;     // mapped blocks waiting for an image
-static bool keepingBlocks = false;          // while the director loads
+// What the second thread of decoding ahead (below) touches is made once and never destroyed:
+// an exit() during loading (a fatal error, a toolkit's error callback) runs the static
+// destructors while that thread may be waiting on a condition variable, whose destruction then
+// blocks for ever, or decoding into a list that would be gone. The process's end takes the
+// thread with it, wherever it is.
+static const size_t kBlockAlign = (size_t)2 << 20;             // one huge page
+static std::mutex &blockLock = *new std::mutex;                  // guards spareBlocks and keepingBlocks
+static std::vector<Pixels> &spareBlocks = *new std::vector<Pixels>;   // mapped blocks waiting for an image
+static bool keepingBlocks = false;                               // while the director loads
 
 // A fresh mapping of at least `bytes`, 2 MB-aligned, asked for in huge pages; data nullptr when
 // the system has no memory for it.
@@ -306,9 +311,11 @@ struct Ahead {
     size_t bytes = 0;                 // of image, counted in heldBytes until it is taken
 };
 
-static std::vector<Ahead> ahead;            // the files handed over, in loading order
-static std::mutex aheadLock;                // guards ahead, heldBytes and stopping
-static std::condition_variable aheadMoved;  // a file decoded or taken, or the end asked for
+// Never destroyed, as the blocks' list above.
+static std::vector<Ahead> &ahead = *new std::vector<Ahead>;   // the files handed over, in loading order
+static std::mutex &aheadLock = *new std::mutex;              // guards ahead, heldBytes and stopping
+// A file decoded or taken, or the end asked for.
+static std::condition_variable &aheadMoved = *new std::condition_variable;
 // A pointer, not an object: a process that ends while it runs (exit on a fatal error during
 // loading) must not meet a joinable thread's destructor, which would abort it.
 static std::thread *aheadThread = nullptr;

@@ -5,16 +5,26 @@
 // interposed here and passed on to the GL library), note which of them came after the
 // loop was told to stop and after the demo was released, read the numeric locale the demo
 // is initialised in, and print all of it in one line when the process ends.
+//
+// FRAMELOOP_LOADING=STAGE:END makes loading long at one stage, "music" (InitMusic) or "demo"
+// (InitVandrel, with the real texture loader decoding the demo's images ahead, as the director
+// has it do): the stand-in says "loading STAGE" and then holds there for a minute (END "hold")
+// or, two seconds later (the images decoded by then), calls exit(3) as a fatal error would
+// (END "exit"), saying "exit at SECONDS" on the monotonic clock first.
 #include "gl.h"          // glClear for the stand-in frame
 #include "bx_music.h"
 #include "bx_time.h"
 #include "bx_x11.h"
+#include "texture.h"     // beginDecodingAhead: the real loader's second thread
 #include "vandrel.h"
 #include <dlfcn.h>       // dlsym: the GL library's glXSwapBuffers
+#include <time.h>        // clock_gettime: when the stand-in calls exit
+#include <unistd.h>      // usleep
 #include <clocale>       // localeconv
 #include <cstdio>
-#include <cstdlib>       // atexit, atof
+#include <cstdlib>       // atexit, atof, getenv, exit
 #include <cstring>
+#include <string>
 
 static int frames, syncs, swaps;
 static int frames_after_stop, syncs_after_stop, swaps_after_stop;
@@ -43,9 +53,38 @@ static void report()
            bx_display == NULL ? 1 : 0, resized);
 }
 
+// The long load FRAMELOOP_LOADING asks for at `stage`, if it names that stage.
+static void loading(const char *stage)
+{
+    const char *asked = getenv("FRAMELOOP_LOADING");
+    std::string wanted = asked ? asked : "";
+    size_t colon = wanted.find(':');
+    if (wanted.substr(0, colon) != stage)
+        return;
+    if (std::string(stage) == "demo") {
+        // The night sky and the Earth decoded (24 and 8 MB) are all the thread keeps ahead: it
+        // waits for them to be taken, which they never are.
+        static const char *const images[] = {"data/texture/night_sky.png", "data/texture/earth.png",
+                                             "data/texture/brellix.png"};
+        beginDecodingAhead(images, 3);
+    }
+    printf("loading %s\n", stage);
+    fflush(stdout);
+    bool exits = colon != std::string::npos && wanted.substr(colon + 1) == "exit";
+    for (int i = 0; i < (exits ? 20 : 600); i++)
+        usleep(100000);   // a signal cuts one sleep short, not the hold
+    if (exits) {
+        timespec t;
+        clock_gettime(CLOCK_MONOTONIC, &t);
+        printf("exit at %.6f\n", t.tv_sec + t.tv_nsec / 1e9);
+        exit(3);
+    }
+}
+
 void InitVandrel(int w, int h)
 {
     call('I');
+    loading("demo");
     init_width = w;
     init_height = h;
     // The locale the content loaders would read numbers in.
@@ -58,6 +97,7 @@ void InitVandrel(int w, int h)
 void InitMusic(const char *)
 {
     call('M');
+    loading("music");
 }
 
 void SyncPlay()

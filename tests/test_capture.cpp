@@ -132,9 +132,10 @@ TEST(Capture, TheTunnelIsReplayedAtTheSequencesFrameRate)
     }
 }
 
-// Started from a folder without data/ (the root folder, or one of the user's), the tool finds
-// the demo's files beside itself without a word, and the paths it is given stay the user's:
-// relative ones from where it was started. It renders the frame a start in the run folder does.
+// Started from a folder that is not the demo's (the root folder, or one of the user's, with or
+// without a data/ of its own), the tool finds the demo's files beside itself without a word,
+// and the paths it is given stay the user's: relative ones from where it was started. It
+// renders the frame a start in the run folder does.
 TEST(Capture, FromAnotherFolderItFindsItsFilesAndWritesWhereItWasStarted)
 {
     std::string elsewhere = makeTempDir("elsewhere"), reference = makeTempDir("capture-ref");
@@ -142,11 +143,17 @@ TEST(Capture, FromAnotherFolderItFindsItsFilesAndWritesWhereItWasStarted)
     ASSERT_EQ(0, runCapture("--size 320x180 --at 3 --out '" + reference + "'", &log)) << log;
     std::string want = fileBytes(reference + "/t003.000.png");
     ASSERT_FALSE(want.empty());
+    // The root folder and the home with an empty data/ write to a whole path; the home with a
+    // data/ of its own, to a relative one (in its own folder).
     struct Case { std::string folder, out, written; };
+    const std::vector<StartFolder> &from = foreignStartFolders();
     const Case cases[] = {
-        {elsewhere, "shots", elsewhere + "/shots/t003.000.png"},
-        {elsewhere, "not/yet/there", elsewhere + "/not/yet/there/t003.000.png"},   // folders made
-        {"/", elsewhere + "/whole", elsewhere + "/whole/t003.000.png"},
+        {from[0].path, elsewhere + "/whole", elsewhere + "/whole/t003.000.png"},
+        {from[2].path, "shots", from[2].path + "/shots/t003.000.png"},
+#ifndef __SANITIZE_ADDRESS__   // each run loads the demo: a minute under the sanitizers
+        {from[2].path, "not/yet/there", from[2].path + "/not/yet/there/t003.000.png"},   // folders made
+        {from[1].path, elsewhere + "/whole", elsewhere + "/whole/t003.000.png"},
+#endif
     };
     for (const Case &c : cases) {
         SCOPED_TRACE("from " + c.folder + " into " + c.out);
@@ -154,6 +161,7 @@ TEST(Capture, FromAnotherFolderItFindsItsFilesAndWritesWhereItWasStarted)
         for (const char *failure : {"Cannot", "No shader", "not linked"})
             EXPECT_EQ(std::string::npos, log.find(failure)) << log;
         EXPECT_TRUE(fileBytes(c.written) == want) << c.written << " is missing or another picture";
+        unlink(c.written.c_str());
     }
 }
 

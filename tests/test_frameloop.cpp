@@ -25,6 +25,12 @@ static std::map<std::string, std::string> readReport(const std::string &output)
     return fields;
 }
 
+// The signal of that name: SIGINT, SIGTERM or SIGHUP.
+static int signalNamed(const std::string &name)
+{
+    return name == "SIGINT" ? SIGINT : name == "SIGTERM" ? SIGTERM : SIGHUP;
+}
+
 class FrameLoop : public ProgramTest {
 protected:
     // Starts `frameloop` and works its dialog: the named controls are clicked in order.
@@ -83,7 +89,7 @@ TEST_F(FrameLoop, EscapeEndsTheRunAfterExactlyOneMoreFrame)
 TEST_F(FrameLoop, CloseRequestOrInterruptEndsTheRunAndRestoresTheMode)
 {
     ASSERT_TRUE(addScreenMode(probe, 1024, 768));
-    const char *ways[] = {"close request", "SIGTERM", "SIGINT"};
+    const char *ways[] = {"close request", "SIGTERM", "SIGINT", "SIGHUP"};
     for (const char *way : ways) {
         SCOPED_TRACE(way);
         WindowWatch runWatch;
@@ -98,11 +104,21 @@ TEST_F(FrameLoop, CloseRequestOrInterruptEndsTheRunAndRestoresTheMode)
         ScreenMode during = currentMode(probe);
         EXPECT_EQ(during.width, 1024);
         EXPECT_EQ(during.height, 768);
+        // The loop has begun once the stand-in's frame (cleared to 0.1, 0.2, 0.3) shows: an
+        // interrupt before that ends the run while loading, the next test's case.
+        bool drawn = false;
+        std::vector<uint8_t> px;
+        for (double end = harnessNow() + 30; !drawn && harnessNow() < end; usleep(20000)) {
+            px = windowPixels(runWatch.dpy, demo, 1, 1);
+            drawn = px.size() == 4 && std::abs(px[0] - 26) <= 1 && std::abs(px[1] - 51) <= 1 &&
+                    std::abs(px[2] - 77) <= 1;
+        }
+        ASSERT_TRUE(drawn) << "no frame was drawn: " << ::testing::PrintToString(px) << "\n" << run.output();
 
         if (std::string(way) == "close request")
             sendCloseRequest(runWatch.dpy, demo);
         else
-            kill(run.pid, std::string(way) == "SIGTERM" ? SIGTERM : SIGINT);
+            kill(run.pid, signalNamed(way));
         ASSERT_EQ(run.finish(60), 0) << run.output();
         auto report = readReport(run.output());
         EXPECT_EQ(report["calls"], "MIFX");
@@ -124,6 +140,59 @@ TEST_F(FrameLoop, CloseRequestOrInterruptEndsTheRunAndRestoresTheMode)
         if (!(currentMode(probe) == original))
             setMode(probe, original);
     }
+}
+
+// Loading made long at each of its stages (the sound device opening; the demo loading, its
+// images being decoded ahead on a second thread): an interrupt (Ctrl+C, kill, a closed
+// terminal) ends the run within a second, the line says why, and the full-screen mode is put
+// back; a fatal error that calls exit() there ends it as soon, the mode put back too, where
+// the loader's waiting thread used to hang the exit for ever.
+TEST_F(FrameLoop, InterruptOrExitDuringLoadingEndsWithinASecondWithTheModeRestored)
+{
+#ifdef __SANITIZE_ADDRESS__
+    // An exit() in the sanitizer build includes LeakSanitizer's look over the heap (1.2 to 1.6 s
+    // here); an interrupt ends the process without it.
+    const double kExitSeconds = 3;
+#else
+    const double kExitSeconds = 1;
+#endif
+    ASSERT_TRUE(addScreenMode(probe, 1024, 768));
+    for (const char *stage : {"music", "demo"})
+        for (const char *way : {"SIGINT", "SIGTERM", "SIGHUP", "exit"}) {
+            SCOPED_TRACE(std::string(way) + " while loading " + stage);
+            bool exits = std::string(way) == "exit";
+            WindowWatch runWatch;
+            ASSERT_TRUE(runWatch.open());
+            Child run;
+            ASSERT_TRUE(run.start({FRAMELOOP}, {std::string("FRAMELOOP_LOADING=") + stage + (exits ? ":exit" : ":hold")}));
+            Window dialog = waitForDialog(runWatch, spots);
+            ASSERT_NE(dialog, None);
+            ASSERT_TRUE(clickAt(dialog, spots.demo_x, spots.demo_y));
+            double end = harnessNow() + 60;
+            while (run.output().find(std::string("loading ") + stage) == std::string::npos && harnessNow() < end)
+                usleep(10000);
+            ASSERT_LT(harnessNow(), end) << "never reached the stage\n" << run.output();
+            EXPECT_EQ(currentMode(probe).width, 1024) << "the run switched the screen";
+            // The stand-in says when it calls exit (two seconds after it said where it is).
+            double from = harnessNow();
+            if (!exits)
+                kill(run.pid, signalNamed(way));
+            int status = run.finish(30);
+            double ended = harnessNow();
+            std::string out = run.output();
+            size_t exitAt = out.find("exit at ");
+            if (exits && exitAt != std::string::npos)
+                from = atof(out.c_str() + exitAt + 8);
+            EXPECT_LT(ended - from, exits ? kExitSeconds : 1.0) << "the run took this long to end";
+            EXPECT_FALSE(run.timed_out) << out;
+            EXPECT_EQ(status, exits ? 3 : 0) << out;
+            EXPECT_EQ(out.find("Interrupted while loading: the demo ends without playing\n") != std::string::npos, !exits)
+                << out;
+            EXPECT_TRUE(readReport(out).empty()) << "the frame loop never ran: " << out;
+            EXPECT_EQ(currentMode(probe), original);
+            if (!(currentMode(probe) == original))
+                setMode(probe, original);
+        }
 }
 
 // "Die": status 1, and nothing after the dialog runs: no window, no demo, no music.

@@ -2,11 +2,32 @@
 // outside as a viewer would: real keys through XTEST, the window manager's close request.
 // `glutloop` is the real glut_main with stand-ins for the director that say what they were
 // asked; `vandrel_glut` is the whole program (its sound goes to an output that cannot open,
-// so it runs silently on its clock), also started from the root folder, and as installed.
+// so it runs silently on its clock), also started from folders that are not the demo's, and as
+// installed.
 #include <gtest/gtest.h>
 #include "x11_harness.h"   // WindowWatch, Child, typeEscape, xdotool, sendCloseRequest, windowPixels
-#include "test_util.h"     // makeTempDir, filesEndingIn, fileBytes, commandOutput: the installed release
+#include "test_util.h"     // makeTempDir, filesEndingIn, fileBytes, commandOutput, foreignStartFolders
 #include <algorithm>       // std::count, std::max
+
+// Pixels of the screen with a channel above 40 in the region from (x, y), w by h (the whole
+// screen by default): the opening's logo over the ant's night, or the night sky's stars, light
+// some; a demo without its files stays black. A window reaching past the screen cannot be read,
+// so the screen is.
+static size_t litPixels(Display *dpy, int x0 = 0, int y0 = 0, int w = 1 << 30, int h = 1 << 30)
+{
+    Window root = DefaultRootWindow(dpy);
+    XWindowAttributes screen;
+    if (!XGetWindowAttributes(dpy, root, &screen))
+        return 0;
+    std::vector<uint8_t> px = windowPixels(dpy, root, screen.width, screen.height);
+    size_t lit = 0;
+    for (int y = y0; y < std::min(screen.height, y0 + h) && !px.empty(); y++)
+        for (int x = x0; x < std::min(screen.width, x0 + w); x++) {
+            const uint8_t *p = &px[((size_t)y * screen.width + x) * 4];
+            lit += std::max(p[0], std::max(p[1], p[2])) > 40;
+        }
+    return lit;
+}
 
 class GlutProgram : public ::testing::Test {
 protected:
@@ -66,19 +87,11 @@ protected:
         XWindowAttributes a;
         ASSERT_TRUE(XGetWindowAttributes(watch.dpy, w, &a));
         EXPECT_EQ(a.height, 1080);
-        // The screen, which the window covers (a window reaching past the screen cannot be read).
-        Window root = DefaultRootWindow(watch.dpy);
-        int lit = 0;
-        for (double end = harnessNow() + 30; harnessNow() < end && lit < 50; usleep(200000)) {
-            std::vector<uint8_t> px = windowPixels(watch.dpy, root, 1920, 1080);
-            lit = 0;
-            for (int y = 0; y < 350 && !px.empty(); y++)
-                for (int x = 1300; x < 1920; x++) {
-                    const uint8_t *p = &px[((size_t)y * 1920 + x) * 4];
-                    lit += std::max(p[0], std::max(p[1], p[2])) > 40;
-                }
-        }
-        EXPECT_GE(lit, 50) << "lit pixels in the top right of the screen";
+        // The top right of the screen: outside the corner where a picture left at its size would sit.
+        size_t lit = 0;
+        for (double end = harnessNow() + 30; harnessNow() < end && lit < 50; usleep(200000))
+            lit = litPixels(watch.dpy, 1300, 0, 620, 350);
+        EXPECT_GE(lit, 50u) << "lit pixels in the top right of the screen";
         EXPECT_EQ("vandrel_glut", processName(program.pid));
         ASSERT_TRUE(typeEscape(w));
         EXPECT_EQ(program.finish(400), 0) << program.output();
@@ -207,16 +220,11 @@ TEST_F(GlutProgram, OtherKeysDoNothing)
     EXPECT_NE(program.output().find("FreeVandrel"), std::string::npos) << program.output();
 }
 
-// The whole program, started from the run folder and from the root folder (as a launcher or a
-// shell elsewhere would), covers the screen under its own name and ends on Escape.
+// The whole program, started from its run folder, covers the screen under its own name and ends
+// on Escape (started elsewhere: the tests below).
 TEST_F(GlutProgram, TheWholeProgramCoversTheScreenUnderItsOwnNameAndEndsOnEscape)
 {
-    struct Case { std::string folder; std::vector<std::string> size; };
-    const Case cases[] = {{"", {"1280", "720"}}, {"/", {"640", "360"}}};
-    for (const Case &c : cases) {
-        SCOPED_TRACE("from " + (c.folder.empty() ? "the run folder" : c.folder) + " at " + c.size[0] + "x" + c.size[1]);
-        coversTheScreenUnderItsOwnName(VANDREL_GLUT, c.folder, c.size);
-    }
+    coversTheScreenUnderItsOwnName(VANDREL_GLUT, "", {"1280", "720"});
 }
 
 // The release as a user installs it (`cmake --install` to a prefix): the release folder whole
@@ -254,6 +262,86 @@ TEST_F(GlutProgram, TheInstalledReleasePlaysThroughItsLinks)
     std::string frame = fileBytes(built + "/shots/t003.000.png");
     EXPECT_GT(frame.size(), 1000u);
     EXPECT_TRUE(fileBytes(installed + "/shots/t003.000.png") == frame) << "the installed tool's frame differs";
+}
+
+// Started where a launcher or a shell elsewhere would start it (the root folder, a home folder
+// with an empty data/ or a data/ of the user's own, or through a link in the user's bin/), the
+// program finds data/ and shaders/ beside itself without a word: its window shows the opening
+// (lit pixels, not the black of a demo without its files), the wave writer gets the music, and
+// it plays under its own name, as ps, pgrep and killall see it.
+TEST_F(GlutProgram, FromAnotherFolderItPlaysWithPictureAndSoundUnderItsOwnName)
+{
+    std::string sound = makeTempDir("glut-sound"), bin = makeTempDir("home-bin");
+    std::string link = bin + "/vandrel_glut";
+    ASSERT_EQ(0, symlink(VANDREL_GLUT, link.c_str()));
+    struct Case { std::string what, folder, exe; };
+    std::vector<Case> cases;
+    for (const StartFolder &f : foreignStartFolders())
+        cases.push_back({f.what, f.path, VANDREL_GLUT});
+    cases.push_back({"a link in the user's bin/, from a home with a data/ of its own", foreignStartFolders()[2].path,
+                     link});
+#ifdef __SANITIZE_ADDRESS__
+    // Loading takes minutes under the sanitizers, and which folder is found owes nothing to
+    // them: the root folder alone there.
+    cases.resize(1);
+#endif
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string conf = sound + "/wave.conf", wav = sound + "/out.wav";
+        std::ofstream(conf) << "[general]\ndrivers = wave\nsample-type = int16\nchannels = stereo\n[wave]\nfile = "
+                            << wav << "\n";
+        unlink(wav.c_str());
+        program.folder = c.folder;
+        std::vector<std::string> argv = {c.exe, "640", "360"};
+        ASSERT_TRUE(program.start(argv, {"ALSOFT_CONF=" + conf}));
+        Window w = watch.waitMappedNamed("Vandrel", 120);
+        ASSERT_NE(w, None) << program.output();
+        ASSERT_EQ(fullScreenWidth(w), 1920) << "the demo never finished loading\n" << program.output();
+        size_t lit = 0;
+        for (double end = harnessNow() + 60; harnessNow() < end && lit < 2000; usleep(200000))
+            lit = litPixels(watch.dpy);
+        EXPECT_GE(lit, 2000u) << "the window stays dark";
+        EXPECT_EQ("vandrel_glut", processName(program.pid));
+        usleep(1000000);   // a second of music for the wave writer
+        ASSERT_TRUE(typeEscape(w));
+        EXPECT_EQ(program.finish(400), 0) << program.output();
+        std::string out = program.output();
+        for (const char *failure : {"Cannot", "No shader", "not linked", "SOUND:", "MUSIC:"})
+            EXPECT_EQ(out.find(failure), std::string::npos) << out;
+        std::string bytes = fileBytes(wav);
+        size_t loud = 0;
+        for (size_t i = 100; i + 1 < bytes.size(); i += 2) {
+            int16_t sample;
+            memcpy(&sample, &bytes[i], 2);
+            loud += std::abs(sample) > 300;
+        }
+        EXPECT_GT(loud, 4410u) << "the wave writer got no music (" << bytes.size() << " bytes)";
+        watch.mapped.clear();
+    }
+}
+
+// A copy of the release without its data/ (the programs and shaders/ only), started from the
+// root folder: one line names the two folders it looked in, and the program carries on (the
+// loaders say what is missing) until Escape.
+TEST_F(GlutProgram, ACopyWithoutItsDataSaysOnceWhereItLookedAndCarriesOn)
+{
+    std::string copy = makeTempDir("release-without-data");
+    std::string cmd = std::string("cp '") + VANDREL_GLUT + "' '" + copy + "/' && cp -r '" + VANDREL_RUN_DIR +
+                      "/shaders' '" + copy + "/'";
+    ASSERT_EQ(0, system(cmd.c_str())) << cmd;
+    program.folder = "/";
+    Window w = start((copy + "/vandrel_glut").c_str(), {"640", "360"}, 120);
+    ASSERT_NE(w, None) << program.output();
+    ASSERT_EQ(fullScreenWidth(w), 1920) << "the demo never finished loading\n" << program.output();
+    ASSERT_TRUE(typeEscape(w));
+    EXPECT_EQ(program.finish(400), 0) << program.output();
+    std::string out = program.output();
+    std::string line = "Cannot find the demo's files (shaders/post.vs, data/mantra.ogg) in \"/\" nor beside the "
+                       "program in \"" + copy + "\": playing from \"/\"\n";
+    size_t at = out.find(line);
+    EXPECT_NE(at, std::string::npos) << out;
+    EXPECT_EQ(out.find("Cannot find the demo's files", at + 1), std::string::npos) << "said twice: " << out;
+    EXPECT_NE(out.find("data/texture/brellix.png"), std::string::npos) << "the loaders say what is missing: " << out;
 }
 
 TEST_F(GlutProgram, WithoutADisplayTheProgramEndsWithAClearLine)

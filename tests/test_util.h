@@ -88,3 +88,28 @@ std::string captureStdout(F f)
     fflush(stdout);
     return testing::internal::GetCapturedStdout();
 }
+
+// A folder a desktop may start the programs in that is not the demo's, and what it is.
+struct StartFolder {
+    const char *what;
+    std::string path;
+};
+
+// The folders a launcher or a shell starts in that are not the demo's: the root folder, a home
+// folder with an empty data/, and one whose data/ (and shaders/) hold files of the user's own.
+// Made once per test program, removed at exit.
+inline const std::vector<StartFolder> &foreignStartFolders()
+{
+    static std::vector<StartFolder> folders;
+    if (folders.empty()) {
+        std::string empty = makeTempDir("home-empty-data"), own = makeTempDir("home-own-data");
+        std::string mk = "mkdir -p '" + empty + "/data' '" + own + "/data/texture' '" + own + "/shaders' && " +
+                         "echo notes > '" + own + "/data/notes.txt' && echo photo > '" + own +
+                         "/data/texture/holiday.png' && echo shader > '" + own + "/shaders/mine.vs'";
+        if (system(mk.c_str()) != 0)
+            abort();
+        folders = {{"the root folder", "/"}, {"a home with an empty data/", empty},
+                   {"a home with a data/ of its own", own}};
+    }
+    return folders;
+}

@@ -1,5 +1,6 @@
 // The real `vandrel` program end to end under Xvfb and PulseAudio, worked as a viewer would,
-// started from the root folder (it finds data/ and shaders/ beside itself): the setup dialog
+// started from folders that are not the demo's (the root folder, homes with a data/ of their
+// own or an empty one: it finds data/ and shaders/ beside itself): the setup dialog
 // shows first; "Demo" opens the demo full screen at the chosen size, the window shows the
 // opening scene (read back from the screen, set beside the capture tool's frame of the same
 // moment, rendered from the root folder too), the process is named "vandrel" while it plays,
@@ -77,19 +78,11 @@ static Picture capturedFrame(double t, int width, int height)
     return readPicture(dir + name);
 }
 
-class Vandrel : public ProgramTest {
-protected:
-    // Starts the program in the root folder, its sound going to `sink`, and waits for its
-    // dialog; None if it never shows.
-    Window startAndWaitForDialog(const std::string &sink)
-    {
-        program.folder = "/";
-        if (!program.start({VANDREL}, {"PULSE_SINK=" + sink}))
-            return None;
-        return waitForDialog(watch, spots);
-    }
-};
+class Vandrel : public ProgramTest {};
 
+// Started where a launcher or a shell elsewhere would start it (the root folder, a home folder
+// with an empty data/, one with a data/ of the user's own), the program finds its files beside
+// itself and plays: picture and sound as from the run folder.
 TEST_F(Vandrel, DemoShowsAndPlaysTheOpeningFullScreenAndEscapeEndsItWithTheModeRestored)
 {
     ASSERT_NE(getenv("PULSE_SERVER"), nullptr) << "run the tests with scripts/with-services";
@@ -100,76 +93,85 @@ TEST_F(Vandrel, DemoShowsAndPlaysTheOpeningFullScreenAndEscapeEndsItWithTheModeR
     ASSERT_EQ(opening.channels, 2);
     PrivateSink sink;
     ASSERT_TRUE(sink.load("vandrel")) << "PulseAudio did not load a null sink";
-    SinkRecorder recorder;
-    ASSERT_TRUE(recorder.start(sink.name)) << "parec records nothing from " << sink.name << ".monitor";
-
     ASSERT_TRUE(addScreenMode(probe, W, H));
-    Window dialog = startAndWaitForDialog(sink.name);
-    ASSERT_NE(dialog, None) << program.output();
-    ASSERT_TRUE(clickAt(dialog, spots.demo_x, spots.demo_y));
-
-    Window demo = watch.waitMappedOfSize(W, H, 60);
-    ASSERT_NE(demo, None) << program.output();
-    ScreenMode during = currentMode(probe);
-    EXPECT_EQ(during.width, W);
-    EXPECT_EQ(during.height, H);
-
-    // Until the first frame the window shows what the screen held there (it has no
-    // background of its own), the setup dialog included; the demo loads meanwhile (minutes
-    // in a sanitizer build). The first frame with light outside the dialog's place belongs
-    // to the maker group's logo over the first view of the ant (0 to 7.4 s, a still
-    // camera); a second later is still inside that window.
-    XWindowAttributes placed;
-    ASSERT_TRUE(XGetWindowAttributes(probe, dialog, &placed));
-    Area dialogArea;
-    dialogArea.x = placed.x;
-    dialogArea.y = placed.y;
-    dialogArea.width = placed.width;
-    dialogArea.height = placed.height;
-    Picture shown;
-    for (double deadline = harnessNow() + 400; harnessNow() < deadline && litShare(shown, dialogArea) < 0.005;) {
-        usleep(100000);
-        shown = windowPicture(probe, demo, W, H);
-    }
-    ASSERT_GE(litShare(shown, dialogArea), 0.005) << "the window never showed a frame\n" << program.output();
-    usleep(1000000);
-    shown = windowPicture(probe, demo, W, H);
-    EXPECT_EQ("vandrel", processName(program.pid)) << "what ps, pgrep and killall see";
-
-    // Let the music play on until the recording holds the track's first 4 s.
-    Hearing heard;
-    for (double deadline = harnessNow() + 60; harnessNow() < deadline; usleep(500000)) {
-        heard = listen(recorder.samples(), opening);
-        if (heard.streamEnd >= 4 * 44100)
-            break;
-    }
-
-    ASSERT_TRUE(typeEscape(demo));
-    EXPECT_EQ(program.finish(60), 0) << program.output();
-    EXPECT_FALSE(program.timed_out);
-    EXPECT_EQ(currentMode(probe), original);
-    recorder.stop();
-
-    // Device, music file, images and shaders are all there: no failure line.
-    std::string out = program.output();
-    for (const char *failure : {"snd_pcm_open error", "software setting error", "music: ", "Cannot", "No shader"})
-        EXPECT_EQ(out.find(failure), std::string::npos) << out;
-
-    // The sink played the track's opening: its frames in order, sample for sample. A long
-    // frame under load may leave a gap (silence) or skip ahead; that costs little of 4 s.
-    EXPECT_GE(heard.streamEnd, 4u * 44100) << "the sink did not play the soundtrack's opening";
-    EXPECT_GE(heard.heard, heard.streamEnd * 9 / 10) << "part of the opening was not heard";
-    EXPECT_LE(heard.foreign, heard.streamEnd / 100) << "the sink played something else";
-
-    // The window showed what the capture tool renders for that moment: the picture
-    // letterboxed to 1024 x 576 between black bars, the logo over the ant (the same pixels
-    // here; the title's frame at 10 s differs in a third of them).
+    // The window shows what the capture tool renders for the moment read (see below).
     Picture reference = capturedFrame(3, W, H);
     ASSERT_EQ(reference.width, W);
     EXPECT_GT(litShare(reference), 0.005);
-    EXPECT_LT(differingShare(shown, reference, 12), 0.01) << "the window shows another picture";
-    for (int y : {0, 95, 672, 767})
-        EXPECT_EQ(shown.at(W / 2, y)[0] + shown.at(W / 2, y)[1] + shown.at(W / 2, y)[2], 0) << "row " << y;
+
+    for (const StartFolder &folder : foreignStartFolders()) {
+        SCOPED_TRACE(std::string("from ") + folder.what);
+        SinkRecorder recorder;
+        ASSERT_TRUE(recorder.start(sink.name)) << "parec records nothing from " << sink.name << ".monitor";
+        WindowWatch runWatch;
+        ASSERT_TRUE(runWatch.open());
+        Child run;
+        run.folder = folder.path;
+        ASSERT_TRUE(run.start({VANDREL}, {"PULSE_SINK=" + sink.name}));
+        Window dialog = waitForDialog(runWatch, spots);
+        ASSERT_NE(dialog, None) << run.output();
+        ASSERT_TRUE(clickAt(dialog, spots.demo_x, spots.demo_y));
+
+        Window demo = runWatch.waitMappedOfSize(W, H, 60);
+        ASSERT_NE(demo, None) << run.output();
+        ScreenMode during = currentMode(probe);
+        EXPECT_EQ(during.width, W);
+        EXPECT_EQ(during.height, H);
+
+        // Until the first frame the window shows what the screen held there (it has no
+        // background of its own), the setup dialog included; the demo loads meanwhile (minutes
+        // in a sanitizer build). The first frame with light outside the dialog's place belongs
+        // to the maker group's logo over the first view of the ant (0 to 7.4 s, a still
+        // camera); a second later is still inside that window.
+        XWindowAttributes placed;
+        ASSERT_TRUE(XGetWindowAttributes(probe, dialog, &placed));
+        Area dialogArea;
+        dialogArea.x = placed.x;
+        dialogArea.y = placed.y;
+        dialogArea.width = placed.width;
+        dialogArea.height = placed.height;
+        Picture shown;
+        for (double deadline = harnessNow() + 400; harnessNow() < deadline && litShare(shown, dialogArea) < 0.005;) {
+            usleep(100000);
+            shown = windowPicture(probe, demo, W, H);
+        }
+        ASSERT_GE(litShare(shown, dialogArea), 0.005) << "the window never showed a frame\n" << run.output();
+        usleep(1000000);
+        shown = windowPicture(probe, demo, W, H);
+        EXPECT_EQ("vandrel", processName(run.pid)) << "what ps, pgrep and killall see";
+
+        // Let the music play on until the recording holds the track's first 4 s.
+        Hearing heard;
+        for (double deadline = harnessNow() + 60; harnessNow() < deadline; usleep(500000)) {
+            heard = listen(recorder.samples(), opening);
+            if (heard.streamEnd >= 4 * 44100)
+                break;
+        }
+
+        ASSERT_TRUE(typeEscape(demo));
+        EXPECT_EQ(run.finish(60), 0) << run.output();
+        EXPECT_FALSE(run.timed_out);
+        EXPECT_EQ(currentMode(probe), original);
+        recorder.stop();
+
+        // Device, music file, images and shaders are all there: no failure line.
+        std::string out = run.output();
+        for (const char *failure : {"snd_pcm_open error", "software setting error", "music: ", "Cannot", "No shader"})
+            EXPECT_EQ(out.find(failure), std::string::npos) << out;
+
+        // The sink played the track's opening: its frames in order, sample for sample. A long
+        // frame under load may leave a gap (silence) or skip ahead; that costs little of 4 s.
+        EXPECT_GE(heard.streamEnd, 4u * 44100) << "the sink did not play the soundtrack's opening";
+        EXPECT_GE(heard.heard, heard.streamEnd * 9 / 10) << "part of the opening was not heard";
+        EXPECT_LE(heard.foreign, heard.streamEnd / 100) << "the sink played something else";
+
+        // The window showed what the capture tool renders for that moment: the picture
+        // letterboxed to 1024 x 576 between black bars, the logo over the ant (the same pixels
+        // here; the title's frame at 10 s differs in a third of them).
+        EXPECT_LT(differingShare(shown, reference, 12), 0.01) << "the window shows another picture";
+        for (int y : {0, 95, 672, 767})
+            EXPECT_EQ(shown.at(W / 2, y)[0] + shown.at(W / 2, y)[1] + shown.at(W / 2, y)[2], 0) << "row " << y;
+    }
 }
 
 // The program's own class name of a window ("vandrel" for the demo's), or "".
