@@ -22,8 +22,14 @@ add_custom_command(OUTPUT ${TEST_LOCPATH}/de_DE.UTF-8/LC_NUMERIC
   COMMENT "Compiling the de_DE.UTF-8 locale for the tests")
 add_custom_target(test_locale DEPENDS ${TEST_LOCPATH}/de_DE.UTF-8/LC_NUMERIC)
 
+# The runs that start GTK unwind every allocation's stack with the slow unwinder: GTK and GLib
+# have no frame pointers, the fast unwinder stops at their first frame, and tests/lsan.supp
+# names the GTK functions that keep memory, which only a whole stack shows. (The other runs keep
+# the fast one: it is many times cheaper under Mesa, and they need no such names.)
+set(GTK_LSAN_OPTIONS "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:fast_unwind_on_malloc=0")
+
 vandrel_test(test_dialog SOURCES tests/test_dialog.cpp LIBS vandrel_linux SHARED
-  ENV LC_ALL=de_DE.UTF-8 LOCPATH=${TEST_LOCPATH})
+  ENV LC_ALL=de_DE.UTF-8 LOCPATH=${TEST_LOCPATH} ${GTK_LSAN_OPTIONS})
 add_dependencies(test_dialog test_locale)
 
 # The real main, dialog, window and clock with counting stand-ins for director and music.
@@ -32,7 +38,7 @@ target_link_libraries(frameloop PRIVATE vandrel_linux ${CMAKE_DL_LIBS})
 vandrel_sanitize(frameloop)
 
 vandrel_test(test_frameloop SOURCES tests/test_frameloop.cpp LIBS vandrel_linux GL SHARED
-  ENV LOCPATH=${TEST_LOCPATH})
+  ENV LOCPATH=${TEST_LOCPATH} ${GTK_LSAN_OPTIONS})
 target_compile_definitions(test_frameloop PRIVATE FRAMELOOP="$<TARGET_FILE:frameloop>")
 add_dependencies(test_frameloop frameloop test_locale)
 
