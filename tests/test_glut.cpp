@@ -17,12 +17,11 @@
 #include <AL/alext.h>       // ALC_DEVICE_LATENCY_SOFT: the latency the clock takes off
 #include "ogg_fixtures.h"   // test tracks and their reference decoding
 #include "test_util.h"      // makeTempDir, fileBytes, captureStdout
+#include "pulse_harness.h"  // OwnPulseServer: a sound server the test stops
 
 #include <fcntl.h>          // open: the track's pipe
 #include <pthread.h>        // the feeder's start, which a test makes fail
-#include <signal.h>         // kill: the test's own sound server
 #include <sys/stat.h>       // mkdir, stat, mkfifo
-#include <sys/wait.h>       // waitpid
 #include <time.h>           // the process's CPU time
 #include <unistd.h>         // chdir, getcwd, usleep, write
 #include <atomic>
@@ -686,32 +685,15 @@ TEST(NoSoundDevice, DemoRunsSilentlyOnAClock)
 // a frame), and the sound layer does not decode the rest of the track at full speed.
 TEST(LostOutput, TheDemoGoesOnSilentlyWhenTheSoundServerStops)
 {
-    std::string runtime = makeTempDir("glut-pulse");
-    std::string socket = runtime + "/native";
-    pid_t server = fork();
-    ASSERT_GE(server, 0);
-    if (server == 0) {
-        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-        int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        dup2(null, 2);
-        execlp("pulseaudio", "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
-               "-L", "module-null-sink sink_name=lost", "-L", ("module-native-protocol-unix socket=" + socket).c_str(),
-               (char *)nullptr);
-        _exit(127);
-    }
-    struct stat st;
-    for (int i = 0; i < 100 && stat(socket.c_str(), &st) != 0; i++)
-        usleep(50000);
-    ASSERT_EQ(stat(socket.c_str(), &st), 0) << "PulseAudio did not start";
-    setenv("PULSE_SERVER", ("unix:" + socket).c_str(), 1);
+    OwnPulseServer server;
+    ASSERT_TRUE(server.start(makeTempDir("glut-pulse"))) << "PulseAudio did not start";
+    setenv("PULSE_SERVER", server.address().c_str(), 1);
     Track track = chirpTrack(2, 44100, 40.0);
     std::string said = startDemoWith(track.bytes);
     std::vector<double> times = framesUntil(1.5);
     ASSERT_GT(times.back(), 1.5) << "the music did not start: " << said;
 
-    kill(server, SIGKILL);
-    waitpid(server, nullptr, 0);
+    server.kill();
     timespec cpu0;
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu0);
     testing::internal::CaptureStdout();
