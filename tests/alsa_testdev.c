@@ -30,6 +30,10 @@
  * While the environment variable VANDREL_TESTDEV_EXTRA_DELAY holds a number, that many frames
  * are added to every delay it reports: a test changes the device's answers as it plays (one
  * odd report, a stream moved to another output).
+ *
+ * It offers mmap access besides read/write (ioplug keeps the buffer): ALSA's rate plugin, which
+ * a `plug` puts in front of a device that lacks the stream's rate, asks its slave for mmap
+ * access only, and with read/write alone the parameters were refused (EINVAL) on installation.
  */
 #include <alsa/asoundlib.h>
 #include <alsa/pcm_external.h>
@@ -254,14 +258,14 @@ SND_PCM_PLUGIN_DEFINE_FUNC(vandrel_test)
         return err;
     }
 
-    /* Constraints: S16_LE interleaved, one channel count, a rate or a range, and one buffer
+    /* Constraints: S16_LE interleaved (read/write or mmap), one channel count, a rate or a range, and one buffer
      * size (in bytes, as ioplug counts them). */
-    static const unsigned int access[] = {SND_PCM_ACCESS_RW_INTERLEAVED};
+    static const unsigned int access[] = {SND_PCM_ACCESS_RW_INTERLEAVED, SND_PCM_ACCESS_MMAP_INTERLEAVED};
     static const unsigned int format[] = {SND_PCM_FORMAT_S16_LE};
     unsigned int frame = (unsigned int)(2 * channels);
     unsigned int buffer_bytes = (unsigned int)buffer_frames * frame;
     unsigned int period_bytes = (unsigned int)period_frames * frame;
-    if ((err = snd_pcm_ioplug_set_param_list(&dev->io, SND_PCM_IOPLUG_HW_ACCESS, 1, access)) < 0 ||
+    if ((err = snd_pcm_ioplug_set_param_list(&dev->io, SND_PCM_IOPLUG_HW_ACCESS, 2, access)) < 0 ||
         (err = snd_pcm_ioplug_set_param_list(&dev->io, SND_PCM_IOPLUG_HW_FORMAT, 1, format)) < 0 ||
         (err = snd_pcm_ioplug_set_param_minmax(&dev->io, SND_PCM_IOPLUG_HW_CHANNELS, channels, channels)) < 0 ||
         (err = snd_pcm_ioplug_set_param_minmax(&dev->io, SND_PCM_IOPLUG_HW_RATE, rate ? rate : 8000,

@@ -34,7 +34,8 @@ vandrel_test(test_glut SOURCES tests/test_glut.cpp src/glut_director.cpp content
 target_include_directories(test_glut PRIVATE ${CMAKE_SOURCE_DIR}/content)
 # The test can hide AL_SOFT_source_latency from the sound layer, to run its clock without it,
 # and refuse the feeder its thread.
-target_link_options(test_glut PRIVATE -Wl,--wrap=alIsExtensionPresent -Wl,--wrap=pthread_create)
+target_link_options(test_glut PRIVATE -Wl,--wrap=alIsExtensionPresent -Wl,--wrap=pthread_create
+  -Wl,--wrap=alcOpenDevice -Wl,--wrap=alcCreateContext -Wl,--wrap=alcGetIntegerv -Wl,--wrap=alGetSourcei)
 target_compile_definitions(test_glut PRIVATE WAVE_OUT="${SOUND_TEST_DIR}/out.wav")
 vandrel_test_run(test_glut_nodevice test_glut GL SHARED TIMEOUT 120 ENV ALSOFT_CONF=${SOUND_TEST_DIR}/none.conf
   FILTER NoSoundDevice.*)

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include "ogg_fixtures.h"        // Pcm: the reference decoding
 #include <signal.h>              // kill
+#include <fcntl.h>               // open: the own server's output to /dev/null
 #include <spawn.h>               // posix_spawnp of parec and pacat
+#include <sys/stat.h>            // stat: the own server's socket
 #include <sys/wait.h>            // waitpid
 #include <time.h>                // clock_gettime
 #include <unistd.h>              // pipe, read, usleep
@@ -28,6 +30,47 @@ inline double pulseNow()
     clock_gettime(CLOCK_MONOTONIC, &t);
     return t.tv_sec + t.tv_nsec * 1e-9;
 }
+
+// A PulseAudio server of the test's own (a null sink "lost" in a runtime folder of its own),
+// which a test stops when it likes, as a sound server that dies or an output unplugged.
+struct OwnPulseServer {
+    pid_t pid = -1;
+    std::string socket;     // its native protocol's socket; PULSE_SERVER is "unix:" this
+
+    // Starts it in `runtime` and waits for its socket; false if it never comes.
+    bool start(const std::string &runtime)
+    {
+        socket = runtime + "/native";
+        pid = fork();
+        if (pid < 0)
+            return false;
+        if (pid == 0) {
+            setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+            int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            dup2(null, 2);
+            execlp("pulseaudio", "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+                   "-L", "module-null-sink sink_name=lost", "-L", ("module-native-protocol-unix socket=" + socket).c_str(),
+                   (char *)nullptr);
+            _exit(127);
+        }
+        struct stat st;
+        for (int i = 0; i < 100 && stat(socket.c_str(), &st) != 0; i++)
+            usleep(50000);
+        return stat(socket.c_str(), &st) == 0;
+    }
+    std::string address() const { return "unix:" + socket; }
+    // Kills it at once, as a crash would.
+    void kill()
+    {
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        pid = -1;
+    }
+    ~OwnPulseServer() { kill(); }
+};
 
 // A null sink of the test's own on the test services' PulseAudio server, so what it records
 // is what this test played, whatever other suites play beside it; unloaded when it goes.

@@ -17,15 +17,16 @@
 #include <AL/alext.h>       // ALC_DEVICE_LATENCY_SOFT: the latency the clock takes off
 #include "ogg_fixtures.h"   // test tracks and their reference decoding
 #include "test_util.h"      // makeTempDir, fileBytes, captureStdout
+#include "pulse_harness.h"  // OwnPulseServer: a sound server the test stops
 
 #include <fcntl.h>          // open: the track's pipe
 #include <pthread.h>        // the feeder's start, which a test makes fail
-#include <signal.h>         // kill: the test's own sound server
 #include <sys/stat.h>       // mkdir, stat, mkfifo
-#include <sys/wait.h>       // waitpid
 #include <time.h>           // the process's CPU time
 #include <unistd.h>         // chdir, getcwd, usleep, write
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <fstream>
 #include <thread>
 
@@ -51,7 +52,90 @@ extern "C" int __wrap_pthread_create(pthread_t *thread, const pthread_attr_t *at
     return __real_pthread_create(thread, attr, run, arg);
 }
 
+// The feeder's race with the mixer, made to happen at will (tests/glut.cmake wraps these four).
+// The output can be a loopback device, which mixes only when the test renders; the feeder can
+// be held at the start of each turn and let through one turn at a time; and the source's state
+// can read playing after it has run dry, as OpenAL Soft's does in the instant between its mixer
+// reaching the end of the queue and the source's state being updated (a buffer queued then
+// never plays, and the source reports it processed).
+static bool loopbackOutput = false;
+static ALCdevice *loopback = nullptr;
+extern "C" ALCdevice *__real_alcOpenDevice(const ALCchar *name);
+extern "C" ALCdevice *__wrap_alcOpenDevice(const ALCchar *name)
+{
+    if (!loopbackOutput)
+        return __real_alcOpenDevice(name);
+    auto open = (LPALCLOOPBACKOPENDEVICESOFT)alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT");
+    loopback = open ? open(nullptr) : nullptr;
+    return loopback;
+}
+extern "C" ALCcontext *__real_alcCreateContext(ALCdevice *device, const ALCint *attributes);
+extern "C" ALCcontext *__wrap_alcCreateContext(ALCdevice *device, const ALCint *attributes)
+{
+    if (!device || device != loopback)
+        return __real_alcCreateContext(device, attributes);
+    ALCint rate = 44100;
+    for (const ALCint *a = attributes; a && a[0]; a += 2)
+        if (a[0] == ALC_FREQUENCY)
+            rate = a[1];
+    const ALCint loopbackAttributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT,
+                                         ALC_SHORT_SOFT, ALC_FREQUENCY, rate, 0};
+    return __real_alcCreateContext(device, loopbackAttributes);
+}
+static std::mutex gateLock;
+static std::condition_variable gateMoved;
+static bool gateArmed = false, feederAtGate = false;
+static int turnsLet = 0, arrivals = 0;   // turns let through; times the feeder came to the gate
+static std::thread::id testThread = std::this_thread::get_id();
+extern "C" void __real_alcGetIntegerv(ALCdevice *, ALCenum, ALCsizei, ALCint *);
+extern "C" void __wrap_alcGetIntegerv(ALCdevice *device, ALCenum param, ALCsizei size, ALCint *values)
+{
+    __real_alcGetIntegerv(device, param, size, values);
+    if (param != ALC_CONNECTED || std::this_thread::get_id() == testThread)
+        return;
+    // The feeder asks first thing in each turn.
+    std::unique_lock<std::mutex> lock(gateLock);
+    feederAtGate = true;
+    arrivals++;
+    gateMoved.notify_all();
+    gateMoved.wait(lock, [] { return !gateArmed || turnsLet > 0; });
+    if (gateArmed)
+        turnsLet--;
+    feederAtGate = false;
+}
+static bool stateReadsPlaying = false;
+static ALuint layerSource = 0;   // the source the sound layer asks about
+extern "C" void __real_alGetSourcei(ALuint, ALenum, ALint *);
+extern "C" void __wrap_alGetSourcei(ALuint source, ALenum param, ALint *value)
+{
+    __real_alGetSourcei(source, param, value);
+    layerSource = source;
+    if (param == AL_SOURCE_STATE && stateReadsPlaying)
+        *value = AL_PLAYING;
+}
+
 namespace {
+
+// Lets the held feeder through one turn and waits until it is held again.
+bool feederTurn()
+{
+    std::unique_lock<std::mutex> lock(gateLock);
+    gateArmed = true;
+    if (!gateMoved.wait_for(lock, std::chrono::seconds(10), [] { return feederAtGate; }))
+        return false;
+    int came = arrivals;
+    turnsLet = 1;
+    gateMoved.notify_all();
+    return gateMoved.wait_for(lock, std::chrono::seconds(10), [&] { return arrivals > came; });
+}
+
+// Opens the gate for good: the feeder runs free.
+void releaseFeeder()
+{
+    std::lock_guard<std::mutex> lock(gateLock);
+    gateArmed = false;
+    gateMoved.notify_all();
+}
 
 // Starts the demo's clock as the program does, in a scratch folder of its own whose
 // "data/mantra.ogg" is made by `makeTrack` (given its path). Returns what it said.
@@ -425,6 +509,70 @@ TEST(GlutSound, ASourceThatRanDryGoesOnWhereItStoppedAndTheClockWaitsForIt)
     EXPECT_GE(followed, checked * 9 / 10) << "readings that followed the sound after the pause";
 }
 
+// The feeder's race with the mixer, turn by turn on a loopback output the test renders: the
+// source runs dry (all its 8 chunks mixed) and the feeder's next turn refills the queue in the
+// instant in which the state still reads playing. Those chunks never played and the source
+// then stops; OpenAL counts them processed. Taken off as played (the feeder once took every
+// processed buffer), 1.5 s of the track were skipped and the clock jumped with them; they must
+// play next, from the frame where the sound broke off.
+TEST(GlutSound, ChunksQueuedAsTheSourceRunsDryPlayNext)
+{
+    Track track = chirpTrack(2, 44100, 6.0);
+    std::string path = makeTempDir("glut-race") + "/t.ogg";
+    std::ofstream(path, std::ios::binary) << track.bytes;
+    const int chunk = 8192, queue = 8;   // the sound layer's chunk and queue
+    loopbackOutput = true;
+    ASSERT_TRUE(openSoundDevice());
+    loopbackOutput = false;
+    ASSERT_NE(loopback, nullptr);
+    ASSERT_TRUE(alcIsExtensionPresent(loopback, "ALC_EXT_disconnect")) << "the feeder asks ALC_CONNECTED each turn";
+    auto render = (LPALCRENDERSAMPLESSOFT)alcGetProcAddress(loopback, "alcRenderSamplesSOFT");
+    ASSERT_NE(render, nullptr);
+    loadSoundTrack(path.c_str());
+    startMusicAndClock();
+    std::vector<int16_t> heard;
+    auto mix = [&](size_t frames) {
+        std::vector<int16_t> out(frames * 2);
+        render(loopback, out.data(), (ALCsizei)frames);
+        heard.insert(heard.end(), out.begin(), out.end());
+    };
+    // Playing inside its queue: the turn takes the first chunk off and queues the ninth.
+    mix(chunk + 100);
+    ASSERT_TRUE(feederTurn());
+    // The rest of the queue: the source runs dry.
+    mix((queue + 1) * chunk - (chunk + 100));
+    ALint state = 0;
+    __real_alGetSourcei(layerSource, AL_SOURCE_STATE, &state);
+    ASSERT_EQ(state, AL_STOPPED);
+    // The turn in the instant the state still reads playing: it refills the queue.
+    stateReadsPlaying = true;
+    ASSERT_TRUE(feederTurn());
+    stateReadsPlaying = false;
+    // The next sees the source stopped.
+    ASSERT_TRUE(feederTurn());
+    mix(4410);
+    releaseFeeder();
+    freeSoundTrack();
+    closeSoundDevice();
+    loopback = nullptr;
+
+    // What was mixed: the track from its first frame, and on without a gap where it ran dry.
+    size_t frames = heard.size() / 2;
+    ASSERT_EQ(frames, (size_t)(queue + 1) * chunk + 4410);
+    size_t wrong = 0, firstWrong = frames;
+    for (size_t f = 0; f < frames; f++)
+        if (heard[2 * f] != track.pcm.samples[2 * f] || heard[2 * f + 1] != track.pcm.samples[2 * f + 1]) {
+            wrong++;
+            firstWrong = std::min(firstWrong, f);
+        }
+    long playedOnAt = -1;   // the track's frame the mix went on with after running dry
+    for (size_t k = 0; k + 4410 <= track.pcm.frames() && playedOnAt < 0; k++)
+        if (!memcmp(&heard[2 * (frames - 4410)], &track.pcm.samples[2 * k], 4410 * 4))
+            playedOnAt = (long)k;
+    EXPECT_EQ(wrong, 0u) << "the mix differs from the track from frame " << firstWrong << " (the source ran dry at "
+                         << (queue + 1) * chunk << "); it went on with frame " << playedOnAt;
+}
+
 TEST(GlutSound, DemoTimeKeepsRisingPastTheEndOfTheTrack)
 {
     Track track = chirpTrack(2, 44100, 0.5);
@@ -537,32 +685,15 @@ TEST(NoSoundDevice, DemoRunsSilentlyOnAClock)
 // a frame), and the sound layer does not decode the rest of the track at full speed.
 TEST(LostOutput, TheDemoGoesOnSilentlyWhenTheSoundServerStops)
 {
-    std::string runtime = makeTempDir("glut-pulse");
-    std::string socket = runtime + "/native";
-    pid_t server = fork();
-    ASSERT_GE(server, 0);
-    if (server == 0) {
-        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-        int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        dup2(null, 2);
-        execlp("pulseaudio", "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
-               "-L", "module-null-sink sink_name=lost", "-L", ("module-native-protocol-unix socket=" + socket).c_str(),
-               (char *)nullptr);
-        _exit(127);
-    }
-    struct stat st;
-    for (int i = 0; i < 100 && stat(socket.c_str(), &st) != 0; i++)
-        usleep(50000);
-    ASSERT_EQ(stat(socket.c_str(), &st), 0) << "PulseAudio did not start";
-    setenv("PULSE_SERVER", ("unix:" + socket).c_str(), 1);
+    OwnPulseServer server;
+    ASSERT_TRUE(server.start(makeTempDir("glut-pulse"))) << "PulseAudio did not start";
+    setenv("PULSE_SERVER", server.address().c_str(), 1);
     Track track = chirpTrack(2, 44100, 40.0);
     std::string said = startDemoWith(track.bytes);
     std::vector<double> times = framesUntil(1.5);
     ASSERT_GT(times.back(), 1.5) << "the music did not start: " << said;
 
-    kill(server, SIGKILL);
-    waitpid(server, nullptr, 0);
+    server.kill();
     timespec cpu0;
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu0);
     testing::internal::CaptureStdout();

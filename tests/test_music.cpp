@@ -601,6 +601,72 @@ TEST_F(Music, TheStreamPlaysAtItsOwnRateOrNotAtAll)
 
 }
 
+// The first and one past the last frame of `samples` (interleaved, `channels`) that is not
+// silence, and its mean square.
+struct Extent { size_t first = 0, end = 0; double power = 0; };
+Extent soundExtent(const int16_t *samples, size_t frames, int channels)
+{
+    Extent e;
+    bool any = false;
+    double sum = 0;
+    for (size_t f = 0; f < frames; f++)
+        for (int c = 0; c < channels; c++) {
+            int s = samples[f * channels + c];
+            sum += (double)s * s;
+            if (s != 0) {
+                if (!any) e.first = f;
+                any = true;
+                e.end = f + 1;
+            }
+        }
+    e.power = e.end > e.first ? sum / ((double)(e.end - e.first) * channels) : 0;
+    return e;
+}
+
+// ALSA resamples where the device needs it: the soundtrack (44.1 kHz) through a `plug` in
+// front of a device that plays only 48 kHz, with ALSA's default converter and its linear one.
+// No line is said, and the device gets the whole track at its own rate: as many 48 kHz frames
+// from the first sound to the last as the track's 44.1 kHz frames last, within a period, at
+// the track's loudness. (The device consumes at once: the whole track takes seconds.)
+TEST_F(Music, APlugResamplesTheTrackForA48kHzDevice)
+{
+    const char *track = "data/mantra.ogg";
+    Pcm ref = decodeAll(track);
+    ASSERT_EQ(ref.rate, 44100);
+    Extent heard = soundExtent(ref.samples.data(), ref.frames(), ref.channels);
+    double seconds = (double)(heard.end - heard.first) / 44100;
+    ASSERT_GT(seconds, 300.0);
+    for (const char *converter : {"", "rate_converter \"linear\""}) {
+        SCOPED_TRACE(*converter ? converter : "the default converter");
+        std::string out = scratch + "/resampled.raw";
+        remove(out.c_str());
+        useAlsa("pcm_type.vandrel_test { lib \"" VANDREL_TESTDEV "\" }\n"
+                "pcm.!default { type plug " + std::string(converter) +
+                " slave.pcm { type file slave.pcm { type vandrel_test buffer_frames 48000 period_frames 960 rate 48000 }"
+                " file \"" + out + "\" format \"raw\" } }\n");
+        testing::internal::CaptureStdout();
+        InitMusic(track);
+        ASSERT_NE(bx_audio, nullptr) << testing::internal::GetCapturedStdout();
+        snd_pcm_uframes_t buffer = 0, period = 0;
+        snd_pcm_get_params(bx_audio, &buffer, &period);
+        // The whole track, then a second of the silence that follows it.
+        int topUps = topUpsFor(ref.frames() + 44100, buffer);
+        for (int i = 0; i < topUps; i++)
+            SyncPlay();
+        FreeMusic();
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        std::string written = fileBytes(out);
+        ASSERT_EQ(written.size() % 4, 0u);
+        Extent got = soundExtent((const int16_t *)written.data(), written.size() / 4, 2);
+        double periodSeconds = (double)period / 44100;
+        EXPECT_NEAR((double)(got.end - got.first) / 48000, seconds, periodSeconds)
+            << "frames from the first sound to the last: " << got.end - got.first;
+        EXPECT_NEAR((double)got.first / 48000, (double)heard.first / 44100, periodSeconds);
+        EXPECT_NEAR(got.power / heard.power, 1.0, 0.05) << "not the track's loudness";
+        RecordProperty(*converter ? "linear_frames" : "default_frames", (int)(got.end - got.first));
+    }
+}
+
 // "default" as the test device playing in real time (tests/alsa_testdev.c), with its fields.
 void useRealtimeDevice(const std::string &fields)
 {
