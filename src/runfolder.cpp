@@ -14,7 +14,7 @@
 #include <cstring>      // strrchr
 
 // Files that only the demo's own folder holds.
-static const char *const kOwnFiles[] = {"shaders/post.vs", "data/mantra.ogg"};
+static const char *const OWN_FILES[] = {"shaders/post.vs", "data/mantra.ogg"};
 
 // The folder the program was started in, when enterRunFolder left it; empty otherwise.
 static std::string startFolder;
@@ -22,7 +22,7 @@ static std::string startFolder;
 // True when `folder` holds every one of the demo's own files.
 static bool holdsDemo(const std::string &folder)
 {
-    for (const char *file : kOwnFiles) {
+    for (const char *file : OWN_FILES) {
         struct stat st;
         if (stat((folder + "/" + file).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
             return false;
@@ -58,7 +58,7 @@ void enterRunFolder()
         return;
     }
     printf("Cannot find the demo's files (%s, %s) in \"%s\" nor beside the program in \"%s\": "
-           "playing from \"%s\"\n", kOwnFiles[0], kOwnFiles[1], cwd.c_str(),
+           "playing from \"%s\"\n", OWN_FILES[0], OWN_FILES[1], cwd.c_str(),
            folder.empty() ? "(unknown)" : folder.c_str(), cwd.c_str());
     fflush(stdout);
 }
