@@ -2,7 +2,8 @@
 //
 // loadPDB keeps only atom positions (ATOM and HETATM records, at most 10000) and centres
 // them on their mean; generateMesh puts a 91-vertex latitude-longitude sphere around every
-// atom in one indexed mesh and uploads it. The arrays grow in fixed steps of 100 vertices.
+// atom in one indexed mesh and uploads it. The arrays grow in fixed steps of 100 vertices
+// (the blocks behind them by half again when they move).
 #include "pdb.h"
 
 #include <cfloat>    // FLT_MAX
@@ -10,6 +11,7 @@
 #include <cstdio>    // FILE, fopen, getline (POSIX)
 #include <cstdlib>   // malloc, realloc, free, strtod
 #include <cstring>   // strncmp, strtok_r (POSIX)
+#include <malloc.h>  // malloc_usable_size (glibc)
 
 // Room of the atom array; later atom records are ignored.
 static const unsigned long PDB_MAX_ATOMS = 10000;
@@ -192,6 +194,17 @@ void generateSpheres(PDB *pdb, float posx, float posy, float posz, float r, floa
     }
 }
 
+// Makes block hold at least need bytes, contents kept. A block that must move takes half as
+// much again as it needs, so a molecule's many small steps (about 700 for 760 atoms) copy
+// each float a few times rather than once a step (glibc often grows a block where it lies;
+// AddressSanitizer's realloc always moves it).
+static void *holding(void *block, size_t need)
+{
+    if (block && malloc_usable_size(block) >= need)
+        return block;
+    return realloc(block, need + need / 2);
+}
+
 // Grows the three vertex arrays by 300 floats and the index array by 600 entries.
 // The capacities change only when all four arrays have grown, so a failure leaves a
 // record whose capacities still describe its arrays.
@@ -202,16 +215,16 @@ void lazyRealloc(PDB *pdb)
     size_t vbytes = (size_t)(pdb->vmax + PDB_VSTEP) * sizeof(float);
     size_t ibytes = (size_t)(pdb->imax + PDB_ISTEP) * sizeof(uint32_t);
     float *p;
-    if (!(p = (float *)realloc(pdb->vertices, vbytes)))
+    if (!(p = (float *)holding(pdb->vertices, vbytes)))
         return;
     pdb->vertices = p;
-    if (!(p = (float *)realloc(pdb->normals, vbytes)))
+    if (!(p = (float *)holding(pdb->normals, vbytes)))
         return;
     pdb->normals = p;
-    if (!(p = (float *)realloc(pdb->colors, vbytes)))
+    if (!(p = (float *)holding(pdb->colors, vbytes)))
         return;
     pdb->colors = p;
-    uint32_t *q = (uint32_t *)realloc(pdb->indices, ibytes);
+    uint32_t *q = (uint32_t *)holding(pdb->indices, ibytes);
     if (!q)
         return;
     pdb->indices = q;

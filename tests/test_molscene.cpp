@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>   // malloc_usable_size
 #include <unistd.h>
 #include <string>
 #include <vector>
@@ -138,6 +139,9 @@ TEST(GenerateMesh, CountsForNAtoms)
         EXPECT_EQ(pdb.imax, 2 * pdb.vmax);
         EXPECT_EQ(pdb.vmax % 300, 0u);
         EXPECT_LE(pdb.vmax, pdb.vcount + 300) << "grown by more than one step past the need";
+        for (const void *block : {(const void *)pdb.vertices, (const void *)pdb.normals, (const void *)pdb.colors})
+            EXPECT_GE(malloc_usable_size((void *)block), pdb.vmax * sizeof(float));
+        EXPECT_GE(malloc_usable_size(pdb.indices), pdb.imax * sizeof(uint32_t));
         if (n == 1) {
             EXPECT_EQ(pdb.vmax, 300u);
             EXPECT_EQ(pdb.imax, 600u);
@@ -191,11 +195,12 @@ TEST(GenerateMesh, FailedGrowthKeepsWholeSpheres)
 {
     REQUIRE_GL();
     // realloc calls: 4 for the first growth (before any sphere), 4 more during the second
-    // sphere (its ninth vertex fills the first 100), 4 more during the third.
+    // sphere (its ninth vertex fills the first 100), none during the third (the blocks moved
+    // with room for half as much again), 4 more during the fourth, none during the fifth.
     struct Case {
         int okCalls;
         unsigned int spheres;
-    } cases[] = {{0, 0}, {2, 0}, {4, 1}, {6, 1}, {8, 2}};
+    } cases[] = {{0, 0}, {2, 0}, {4, 1}, {6, 1}, {8, 3}, {11, 3}, {12, 5}};
     for (const Case &c : cases) {
         PDB pdb = withAtoms(5);
         reallocsBeforeFailure = c.okCalls;
