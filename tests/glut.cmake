@@ -29,7 +29,7 @@ add_dependencies(test_glut_program glutloop vandrel_glut vandrel vandrel-capture
 
 # The sound and the director's GLUT part, in process (a freeglut window for the GL tests).
 vandrel_test(test_glut SOURCES tests/test_glut.cpp src/glut_director.cpp content/oggwrite.cpp
-  LIBS vandrel_core_glut vandrel_sound PkgConfig::VORBISENC GL SHARED TIMEOUT 300
+  LIBS vandrel_core_glut vandrel_sound PkgConfig::VORBISENC GL SHARED WAITS TIMEOUT 300
   ENV ALSOFT_CONF=${SOUND_TEST_DIR}/wave.conf GTEST_FILTER=-NoSoundDevice.*:LostOutput.*)
 target_include_directories(test_glut PRIVATE ${CMAKE_SOURCE_DIR}/content)
 # The test can hide AL_SOFT_source_latency from the sound layer, to run its clock without it,
@@ -37,8 +37,8 @@ target_include_directories(test_glut PRIVATE ${CMAKE_SOURCE_DIR}/content)
 target_link_options(test_glut PRIVATE -Wl,--wrap=alIsExtensionPresent -Wl,--wrap=pthread_create
   -Wl,--wrap=alcOpenDevice -Wl,--wrap=alcCreateContext -Wl,--wrap=alcGetIntegerv -Wl,--wrap=alGetSourcei)
 target_compile_definitions(test_glut PRIVATE WAVE_OUT="${SOUND_TEST_DIR}/out.wav")
-vandrel_test_run(test_glut_nodevice test_glut GL SHARED TIMEOUT 120 ENV ALSOFT_CONF=${SOUND_TEST_DIR}/none.conf
+vandrel_test_run(test_glut_nodevice test_glut GL SHARED WAITS TIMEOUT 120 ENV ALSOFT_CONF=${SOUND_TEST_DIR}/none.conf
   FILTER NoSoundDevice.*)
 # A PulseAudio server of the test's own, stopped mid-show.
-vandrel_test_run(test_glut_lost test_glut GL SHARED TIMEOUT 120 ENV ALSOFT_CONF=${SOUND_TEST_DIR}/pulse.conf
+vandrel_test_run(test_glut_lost test_glut GL SHARED WAITS TIMEOUT 120 ENV ALSOFT_CONF=${SOUND_TEST_DIR}/pulse.conf
   FILTER LostOutput.*)

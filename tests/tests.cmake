@@ -1,7 +1,7 @@
 # The test suite: GoogleTest executables registered with CTest.
 #
 # vandrel_test(NAME SOURCES a.cpp ... [LIBS lib ...] [ENV VAR=value ...] [GL] [SHARED] [OWN_DISPLAY]
-#              [LONG] [FILTER pattern] [TIMEOUT s] [COST s])
+#              [WAITS] [LONG] [FILTER pattern] [TIMEOUT s] [COST s])
 # builds the suite NAME and registers it; vandrel_test_run(NAME EXE ...) registers one more run
 # of an existing suite's executable with the same options (after SOURCES and LIBS).
 # Tests run in the run folder, so "data/..." and "shaders/..." resolve as in the demo.
@@ -11,6 +11,10 @@
 #               switch screen modes, grab the keyboard or play into that sink, which other
 #               clients would see, so they run one at a time (lock "services").
 #  OWN_DISPLAY  the suite runs under an X server of its own (tests/with-own-display).
+#  WAITS        the suite spends most of its time waiting for sound played at its own pace
+#               (a fifth or less of its time on a core). Every other run holds one of the
+#               "cores" that scripts/test shares out (RESOURCE_GROUPS, two of them); a waiting
+#               run holds none, so it runs beside two that draw.
 #  LONG         only `scripts/test --long` runs it (label "long").
 #  FILTER       the GoogleTest filter of this run (a run that selects no test fails).
 #  COST         about how long the run takes, in seconds on the 2-core machine: ctest starts
@@ -29,7 +33,7 @@ if(VANDREL_SANITIZE)
 endif()
 
 function(vandrel_test_run name exe)
-  cmake_parse_arguments(T "GL;SHARED;OWN_DISPLAY;LONG" "TIMEOUT;FILTER;COST" "ENV" ${ARGN})
+  cmake_parse_arguments(T "GL;SHARED;OWN_DISPLAY;WAITS;LONG" "TIMEOUT;FILTER;COST" "ENV" ${ARGN})
   if(VANDREL_SANITIZE)
     set(name ${name}_asan)
     set(labels sanitizers)
@@ -61,6 +65,9 @@ function(vandrel_test_run name exe)
   if(T_SHARED)
     set_tests_properties(${name} PROPERTIES RESOURCE_LOCK services)
   endif()
+  if(NOT T_WAITS)
+    set_tests_properties(${name} PROPERTIES RESOURCE_GROUPS cores:1)
+  endif()
   if(T_FILTER)
     list(APPEND T_ENV GTEST_FILTER=${T_FILTER})
   endif()
@@ -72,20 +79,34 @@ function(vandrel_test_run name exe)
   endif()
 endfunction()
 
+# A test's own code is read by a failure's message, not a debugger: functions and lines are
+# enough (a third less compile time than full debug information). It runs little and is
+# compiled twice, so it is optimised lightly (-O1: a fifth less compile time than -O2). Every
+# suite is compiled with -pthread, as those that use GTK's or the sound libraries' flags are, so
+# that all of them can take the same precompiled headers.
+set(TEST_COMPILE_OPTIONS -O1 -g1 -pthread)
+# The test framework and the standard headers most tests include, compiled once per build and
+# taken by every suite's sources (about a second less for each of them).
+add_library(test_headers OBJECT tests/test_headers.cpp)
+target_link_libraries(test_headers PRIVATE GTest::gtest)
+target_compile_options(test_headers PRIVATE ${TEST_COMPILE_OPTIONS})
+target_precompile_headers(test_headers PRIVATE <gtest/gtest.h> <algorithm> <cmath> <cstdio> <cstdlib>
+  <cstring> <fstream> <functional> <map> <sstream> <string> <vector>)
+vandrel_sanitize(test_headers)
+
 function(vandrel_test name)
-  cmake_parse_arguments(T "GL;SHARED;OWN_DISPLAY;LONG" "TIMEOUT;FILTER;COST" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(T "GL;SHARED;OWN_DISPLAY;WAITS;LONG" "TIMEOUT;FILTER;COST" "SOURCES;LIBS;ENV" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main ${T_LIBS})
-  # A test's own code is read by a failure's message, not a debugger: functions and lines are
-  # enough (a third less compile time than full debug information).
-  target_compile_options(${name} PRIVATE -g1)
+  target_compile_options(${name} PRIVATE ${TEST_COMPILE_OPTIONS})
+  target_precompile_headers(${name} REUSE_FROM test_headers)
   target_compile_definitions(${name} PRIVATE
     VANDREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VANDREL_RUN_DIR="${RUN_DIR}")
   vandrel_sanitize(${name})
   add_dependencies(${name} content shaders)
   set(run)
-  foreach(flag GL SHARED OWN_DISPLAY LONG)
+  foreach(flag GL SHARED OWN_DISPLAY WAITS LONG)
     if(T_${flag})
       list(APPEND run ${flag})
     endif()
