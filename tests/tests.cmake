@@ -13,8 +13,9 @@
 #  OWN_DISPLAY  the suite runs under an X server of its own (tests/with-own-display).
 #  WAITS        the suite spends most of its time waiting for sound played at its own pace
 #               (a fifth or less of its time on a core). Every other run holds one of the
-#               "cores" that scripts/test shares out (RESOURCE_GROUPS, two of them); a waiting
-#               run holds none, so it runs beside two that draw.
+#               "cores" that scripts/test shares out (RESOURCE_GROUPS, two of them) and runs at
+#               a lower priority (nice 10); a waiting run holds none, so it runs beside two
+#               that draw, and gets a core the moment its sound needs one.
 #  LONG         only `scripts/test --long` runs it (label "long").
 #  FILTER       the GoogleTest filter of this run (a run that selects no test fails).
 #  COST         about how long the run takes, in seconds on the 2-core machine: ctest starts
@@ -26,10 +27,14 @@ find_package(GTest REQUIRED)
 
 # Mesa's software driver, loaded into every process of the sanitizer build's tests before the
 # program starts, so that it is still loaded when LeakSanitizer looks at the heap at exit
-# (tests/lsan.supp suppresses its allocations by its name).
+# (tests/lsan.supp suppresses its allocations by its name); and behind it tests/driver_blocks.c
+# (not instrumented), which keeps the driver's large per-draw blocks for reuse instead of the
+# sanitizer mapping each one afresh.
 if(VANDREL_SANITIZE)
   find_file(MESA_SOFTWARE_DRIVER swrast_dri.so PATHS /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/dri
     /usr/lib64/dri /usr/lib/dri NO_DEFAULT_PATH)
+  add_library(driver_blocks MODULE tests/driver_blocks.c)
+  target_link_libraries(driver_blocks PRIVATE ${CMAKE_DL_LIBS} Threads::Threads)
 endif()
 
 function(vandrel_test_run name exe)
@@ -40,12 +45,14 @@ function(vandrel_test_run name exe)
   else()
     set(labels plain)
   endif()
+  set(command $<TARGET_FILE:${exe}>)
   if(T_OWN_DISPLAY)
-    add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/tests/with-own-display $<TARGET_FILE:${exe}>
-      WORKING_DIRECTORY ${RUN_DIR})
-  else()
-    add_test(NAME ${name} COMMAND ${exe} WORKING_DIRECTORY ${RUN_DIR})
+    set(command ${CMAKE_SOURCE_DIR}/tests/with-own-display ${command})
   endif()
+  if(NOT T_WAITS)
+    set(command nice -n 10 ${command})
+  endif()
+  add_test(NAME ${name} COMMAND ${command} WORKING_DIRECTORY ${RUN_DIR})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
@@ -72,7 +79,7 @@ function(vandrel_test_run name exe)
     list(APPEND T_ENV GTEST_FILTER=${T_FILTER})
   endif()
   if(MESA_SOFTWARE_DRIVER)
-    list(APPEND T_ENV LD_PRELOAD=${MESA_SOFTWARE_DRIVER})
+    list(APPEND T_ENV LD_PRELOAD=${MESA_SOFTWARE_DRIVER}:$<TARGET_FILE:driver_blocks>)
   endif()
   if(T_ENV)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${T_ENV}")
@@ -105,6 +112,9 @@ function(vandrel_test name)
     VANDREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VANDREL_RUN_DIR="${RUN_DIR}")
   vandrel_sanitize(${name})
   add_dependencies(${name} content shaders)
+  if(MESA_SOFTWARE_DRIVER)
+    add_dependencies(${name} driver_blocks)
+  endif()
   set(run)
   foreach(flag GL SHARED OWN_DISPLAY WAITS LONG)
     if(T_${flag})
