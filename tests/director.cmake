@@ -8,7 +8,7 @@ vandrel_test(test_director SOURCES tests/test_director.cpp LIBS offscreen vandre
 vandrel_test(test_sky SOURCES tests/test_sky.cpp LIBS offscreen vandrel_core GL)
 
 # The frame-capture tool end to end (a headless GL process of its own).
-vandrel_test(test_capture SOURCES tests/test_capture.cpp LIBS PNG::PNG GL TIMEOUT 600 COST 170)
+vandrel_test(test_capture SOURCES tests/test_capture.cpp LIBS PNG::PNG GL TIMEOUT 600 COST 90)
 target_compile_definitions(test_capture PRIVATE CAPTURE_TOOL="$<TARGET_FILE:vandrel-capture>")
 add_dependencies(test_capture vandrel-capture)
 
@@ -20,18 +20,18 @@ if(VANDREL_SANITIZE)
   set(VIDEO_RUNS FILTER *WithoutFfmpeg*:*AWaitThatFails*)
 endif()
 vandrel_test(test_video SOURCES tests/test_video.cpp tools/video.cpp src/vorbis_pcm.cpp
-  LIBS PNG::PNG PkgConfig::VORBIS GL TIMEOUT 600 COST 90 ${VIDEO_RUNS})
+  LIBS PNG::PNG PkgConfig::VORBIS GL TIMEOUT 600 COST 40 ${VIDEO_RUNS})
 target_include_directories(test_video PRIVATE ${CMAKE_SOURCE_DIR}/tools ${CMAKE_SOURCE_DIR}/src)
 target_compile_definitions(test_video PRIVATE CAPTURE_TOOL="$<TARGET_FILE:vandrel-capture>")
 add_dependencies(test_video vandrel-capture)
 
 # The content generators of the logos, the dome, the night sky, the molecules and the music
 # give the same bytes every run; the music, the slow one, in a run of its own.
-vandrel_test(test_content_director SOURCES tests/test_content.cpp LIBS PNG::PNG COST 50 FILTER -SlowContent.*)
+vandrel_test(test_content_director SOURCES tests/test_content.cpp LIBS PNG::PNG COST 10 FILTER -SlowContent.*)
 target_compile_definitions(test_content_director PRIVATE GEN_OVERLAY="$<TARGET_FILE:gen_overlay>"
   GEN_SKY_DOME="$<TARGET_FILE:gen_sky_dome>" GEN_NIGHT_SKY="$<TARGET_FILE:gen_night_sky>"
   GEN_MOLECULES="$<TARGET_FILE:gen_molecules>" GEN_MUSIC="$<TARGET_FILE:gen_music>")
-vandrel_test_run(test_content_music test_content_director FILTER SlowContent.* COST 40)
+vandrel_test_run(test_content_music test_content_director FILTER SlowContent.* COST 8)
 
 # The whole timeline through the real director at a small size (four frames a second and
 # every cut in the plain build, every tenth of a second in the long run, two frames a second
@@ -44,7 +44,7 @@ foreach(f glGenBuffers glGenVertexArrays glGenTextures glGenFramebuffers glGenRe
   list(APPEND GL_OBJECT_WRAPS -Wl,--wrap=${f})
 endforeach()
 vandrel_test(test_soak SOURCES tests/test_soak.cpp tests/malloc_probe.cpp tools/capture_clock.cpp
-  LIBS offscreen vandrel_core GL TIMEOUT 900 COST 200 FILTER -*EveryTenth*)
+  LIBS offscreen vandrel_core GL TIMEOUT 900 COST 45 FILTER -*EveryTenth*)
 target_include_directories(test_soak PRIVATE ${CMAKE_SOURCE_DIR}/tools)
 target_link_options(test_soak PRIVATE -Wl,--wrap=malloc,--wrap=aligned_alloc,--wrap=calloc,--wrap=realloc,--wrap=mmap
   ${GL_OBJECT_WRAPS})

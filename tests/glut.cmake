@@ -20,7 +20,7 @@ vandrel_sanitize(glutloop)
 if(VANDREL_SANITIZE)
   set(GLUT_PROGRAM_RUNS FILTER -*Installed*)
 endif()
-vandrel_test(test_glut_program SOURCES tests/test_glut_program.cpp LIBS PkgConfig::X11 GL SHARED TIMEOUT 900
+vandrel_test(test_glut_program SOURCES tests/test_glut_program.cpp LIBS PkgConfig::X11 GL SHARED TIMEOUT 900 COST 40
   ENV ALSOFT_CONF=${SOUND_TEST_DIR}/none.conf ${GLUT_PROGRAM_RUNS})
 target_compile_definitions(test_glut_program PRIVATE GLUTLOOP="$<TARGET_FILE:glutloop>"
   VANDREL_GLUT="$<TARGET_FILE:vandrel_glut>" CAPTURE_TOOL="$<TARGET_FILE:vandrel-capture>"
@@ -29,7 +29,7 @@ add_dependencies(test_glut_program glutloop vandrel_glut vandrel vandrel-capture
 
 # The sound and the director's GLUT part, in process (a freeglut window for the GL tests).
 vandrel_test(test_glut SOURCES tests/test_glut.cpp src/glut_director.cpp content/oggwrite.cpp
-  LIBS vandrel_core_glut vandrel_sound PkgConfig::VORBISENC GL SHARED WAITS TIMEOUT 300
+  LIBS vandrel_core_glut vandrel_sound PkgConfig::VORBISENC GL SHARED WAITS TIMEOUT 300 COST 30
   ENV ALSOFT_CONF=${SOUND_TEST_DIR}/wave.conf GTEST_FILTER=-NoSoundDevice.*:LostOutput.*)
 target_include_directories(test_glut PRIVATE ${CMAKE_SOURCE_DIR}/content)
 # The test can hide AL_SOFT_source_latency from the sound layer, to run its clock without it,

@@ -7,7 +7,7 @@ target_link_options(test_greetings PRIVATE -Wl,--wrap=glUseProgram -Wl,--wrap=gl
 # The comparisons of captured frames replay minutes of the tunnel: plain build only (the
 # replay itself runs under the sanitizers in test_capture).
 if(NOT VANDREL_SANITIZE)
-  vandrel_test(test_greetings_capture SOURCES tests/test_greetings_capture.cpp LIBS PNG::PNG GL COST 70)
+  vandrel_test(test_greetings_capture SOURCES tests/test_greetings_capture.cpp LIBS PNG::PNG GL COST 13)
   target_compile_definitions(test_greetings_capture PRIVATE CAPTURE_TOOL="$<TARGET_FILE:vandrel-capture>")
   add_dependencies(test_greetings_capture vandrel-capture)
 endif()

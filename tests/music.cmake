@@ -10,7 +10,7 @@ vandrel_test(test_music
   SOURCES tests/test_music.cpp content/oggwrite.cpp
   LIBS vandrel_linux PkgConfig::VORBISENC
   ENV "ALSA_CONFIG_PATH=/usr/share/alsa/alsa.conf:${CMAKE_SOURCE_DIR}/tests/alsa-pulse.conf"
-  WAITS TIMEOUT 120)
+  WAITS TIMEOUT 120 COST 50)
 target_include_directories(test_music PRIVATE ${CMAKE_SOURCE_DIR}/content)
 target_compile_definitions(test_music PRIVATE
   VANDREL_TESTDEV="$<TARGET_FILE:asound_module_pcm_vandrel_test>")

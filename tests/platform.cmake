@@ -37,7 +37,7 @@ add_executable(frameloop src/main.cpp tests/frameloop_doubles.cpp)
 target_link_libraries(frameloop PRIVATE vandrel_linux ${CMAKE_DL_LIBS})
 vandrel_sanitize(frameloop)
 
-vandrel_test(test_frameloop SOURCES tests/test_frameloop.cpp LIBS vandrel_linux GL SHARED
+vandrel_test(test_frameloop SOURCES tests/test_frameloop.cpp LIBS vandrel_linux GL SHARED COST 50
   ENV LOCPATH=${TEST_LOCPATH} ${GTK_LSAN_OPTIONS})
 target_compile_definitions(test_frameloop PRIVATE FRAMELOOP="$<TARGET_FILE:frameloop>")
 add_dependencies(test_frameloop frameloop test_locale)
