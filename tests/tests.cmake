@@ -35,6 +35,9 @@ if(VANDREL_SANITIZE)
     /usr/lib64/dri /usr/lib/dri NO_DEFAULT_PATH)
   add_library(driver_blocks MODULE tests/driver_blocks.c)
   target_link_libraries(driver_blocks PRIVATE ${CMAKE_DL_LIBS} Threads::Threads)
+  # Requests it passes on leave as tail calls and its own frames keep a frame pointer, so the
+  # sanitizer's reports still begin at the function of ours that asked (checked with a leak).
+  target_compile_options(driver_blocks PRIVATE -fno-omit-frame-pointer)
 endif()
 
 function(vandrel_test_run name exe)
