@@ -29,6 +29,9 @@
 #include <mutex>
 #include <fstream>
 #include <thread>
+#include <GL/glx.h>         // glXMakeCurrent: the context let go before the window goes (last:
+#undef None                 // X11's macros would clash with GoogleTest's names)
+#undef Bool
 
 // OpenAL's answer for AL_SOFT_source_latency can be hidden, to run the clock without it
 // (tests/glut.cmake wraps alIsExtensionPresent for this program).
@@ -767,6 +770,9 @@ TEST(GlutDirector, OverlayHoldsTheZeroLogoWheneverNoOtherLogoIsDue)
         EXPECT_EQ((GLuint)bound, r.expected) << "t = " << r.t;
     }
     FreeVandrel();
+    // freeglut destroys a context that is still current, and Mesa would keep the window's
+    // drawable: the program's close callback lets go of it first, and so does this.
+    glXMakeCurrent(glXGetCurrentDisplay(), 0, nullptr);
     glutDestroyWindow(window);
 }
 
