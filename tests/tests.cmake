@@ -60,8 +60,11 @@ function(vandrel_test_run name exe)
     set(T_TIMEOUT 300)
   endif()
   # GoogleTest ends a run that selects no test (a filter that no longer matches) with status
-  # 0; here such a run fails.
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} FAIL_REGULAR_EXPRESSION "Running 0 tests from")
+  # 0; here such a run fails. So does one that leaves a sound device open: OpenAL Soft keeps
+  # open devices in a list of its own until it unloads, after LeakSanitizer's look, and says
+  # "alc_cleanup: N devices not closed" then.
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT}
+    FAIL_REGULAR_EXPRESSION "Running 0 tests from;devices not closed")
   if(T_COST)
     set_tests_properties(${name} PROPERTIES COST ${T_COST})
   endif()
