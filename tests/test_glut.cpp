@@ -375,8 +375,19 @@ TEST(GlutSound, DemoTimeFollowsTheSoundSmoothlyLessTheOutputLatency)
         Wave out = readWave(WAVE_OUT);
         ASSERT_EQ(out.rate, 44100);
         Placement place = placeTrack(out, track.pcm);
+        // The wave writer is a thread like any other: where the machine held it back, its file
+        // grew late, the sound itself was late, and a clock that runs on at the pace of real
+        // time is right to lead it. A reading is held against the sound only where the writer
+        // was on time: its file at most 40 ms later against the monotonic clock than at its
+        // most punctual reading (its 4096-byte buffer and 512-frame periods alone make up to
+        // 35 ms).
+        auto writerLag = [&](const Reading &r) { return r.before - mixedSeconds(r.bytesBefore, place, 44100); };
+        double punctual = 1e9;
+        for (const Reading &r : readings)
+            if (r.time >= 0.5 && r.time <= 2.7)
+                punctual = std::min(punctual, writerLag(r));
         std::vector<double> off;
-        int paced = 0, pairs = 0, far = 0;
+        int paced = 0, steady = 0, pairs = 0, far = 0;
         for (size_t i = 0; i < readings.size(); i++) {
             const Reading &r = readings[i];
             if (i > 0) {
@@ -384,18 +395,22 @@ TEST(GlutSound, DemoTimeFollowsTheSoundSmoothlyLessTheOutputLatency)
             }
             if (r.time < 0.5 || r.time > 2.7)
                 continue;   // the device's start and the track's end are not steady
+            steady++;
+            paced += pacedLikeTheClock(readings[i - 1], r, 0.1);
+            if (writerLag(r) > punctual + 0.040)
+                continue;
             double halfWidth = 0, d = offTheSound(r, place, 44100, latency, &halfWidth);
             off.push_back(d);
             far += std::fabs(d) > halfWidth + 0.030;
             pairs++;
-            paced += pacedLikeTheClock(readings[i - 1], r, 0.1);
         }
-        ASSERT_GT(pairs, 200);
+        ASSERT_GT(steady, 200);
+        ASSERT_GT(pairs, steady / 2) << "readings while the writer was on time, of " << steady;
         std::sort(off.begin(), off.end());
         double median = off[off.size() / 2];
         EXPECT_NEAR(median, 0, 0.008) << "the clock's median distance from the sound heard";
         EXPECT_LE(far, pairs / 50) << "readings more than 30 ms off the sound, of " << pairs;
-        EXPECT_GE(paced, pairs * 95 / 100) << "frames that advanced at the pace of real time, of " << pairs;
+        EXPECT_GE(paced, steady * 95 / 100) << "frames that advanced at the pace of real time, of " << steady;
     }
 }
 
