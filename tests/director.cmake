@@ -43,13 +43,17 @@ foreach(f glGenBuffers glGenVertexArrays glGenTextures glGenFramebuffers glGenRe
     glCreateShaderProgramv)
   list(APPEND GL_OBJECT_WRAPS -Wl,--wrap=${f})
 endforeach()
+# llvmpipe draws in the test's own thread (LP_NUM_THREADS=0): with its threads, how much
+# scratch memory it pools depended on how far they fell behind the program on a busy machine
+# (once in a fresh-clone run the second pass's resident memory grew by 15 MB; the same CPU time
+# without them, and 37 MB less resident memory).
 vandrel_test(test_soak SOURCES tests/test_soak.cpp tests/malloc_probe.cpp tools/capture_clock.cpp
-  LIBS offscreen vandrel_core GL TIMEOUT 900 COST 45 FILTER -*EveryTenth*)
+  LIBS offscreen vandrel_core GL TIMEOUT 900 COST 45 FILTER -*EveryTenth* ENV LP_NUM_THREADS=0)
 target_include_directories(test_soak PRIVATE ${CMAKE_SOURCE_DIR}/tools)
 target_link_options(test_soak PRIVATE -Wl,--wrap=malloc,--wrap=aligned_alloc,--wrap=calloc,--wrap=realloc,--wrap=mmap
   ${GL_OBJECT_WRAPS})
 if(NOT VANDREL_SANITIZE)
-  vandrel_test_run(test_soak_long test_soak GL LONG TIMEOUT 1200 FILTER *EveryTenth*)
+  vandrel_test_run(test_soak_long test_soak GL LONG TIMEOUT 1200 FILTER *EveryTenth* ENV LP_NUM_THREADS=0)
 endif()
 
 # The images the director has decoded ahead against those the real sky and scenes load.
