@@ -734,7 +734,12 @@ TEST_F(Music, TheClockStartsWhenTheFirstSampleIsHeard)
             // The device counts whole frames played: its reports may lie a frame behind.
             EXPECT_GE(bx_start_time, before + c.firstHeard - 1e-6);
             EXPECT_LE(bx_start_time, after + c.firstHeard + 1.0 / 44100 + 1e-6);
-            EXPECT_LT(getTimeInterval(), -c.firstHeard + 0.05) << "the first frame shows the first sample's time";
+            // The first frame shows the first sample's time: its demo time is the monotonic
+            // clock's less that origin, read between two readings of it (a thread held back by
+            // the machine reads later, not wrong).
+            double readFrom = monotonicSeconds(), shown = getTimeInterval(), readTo = monotonicSeconds();
+            EXPECT_GE(shown, readFrom - after - c.firstHeard - 1.0 / 44100 - 1e-6) << "the first frame shows the first sample's time";
+            EXPECT_LE(shown, readTo - before - c.firstHeard + 1e-6) << "the first frame shows the first sample's time";
         } else {
             EXPECT_EQ(bx_start_time, started);
         }
